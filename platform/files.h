@@ -1,0 +1,35 @@
+// Where bare file names live. Settings, the font and the help pages are kept
+// in the platform folder; data files the programs open by bare name (the
+// title database, picture files) are relative to the current folder, which
+// the launchers set to the user's data folder.
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// SORVANE_HOME when set, else $XDG_CONFIG_HOME/sorvane, else ~/.config/sorvane.
+std::filesystem::path PlatformDirectory();
+
+// $XDG_DATA_HOME/sorvane, else ~/.local/share/sorvane.
+std::filesystem::path UserDataDirectory();
+
+// The read-only files that ship with the suite: SORVANE_DATA_DIR when set,
+// else the folder the build filled.
+std::filesystem::path BundledDataDirectory();
+
+// A private folder for the device server's socket: $XDG_RUNTIME_DIR/sorvane,
+// else /tmp/sorvane-<uid>. Created with mode 0700 when missing; a folder that
+// exists but belongs to someone else or is open to others is refused (empty
+// path returned).
+std::filesystem::path RuntimeDirectory();
+
+// A name without a folder part is looked for in the platform folder; any
+// other name is used as it is.
+std::filesystem::path ResolvePlatformFile(const std::string& name);
+
+// Copies each named file from the bundled data folder into `to` when it is
+// missing there. Returns false if a copy failed.
+bool SeedFromBundle(const std::filesystem::path& to, std::initializer_list<const char*> names);
+
+}  // namespace platform

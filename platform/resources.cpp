@@ -1,0 +1,42 @@
+#include "resources.h"
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::vector<const EmbeddedResource*>& Registry() {
+    static std::vector<const EmbeddedResource*> registry;
+    return registry;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void RegisterResources(const EmbeddedResource* table, size_t count) {
+    for (size_t i = 0; i < count; ++i) Registry().push_back(&table[i]);
+}
+
+const EmbeddedResource* FindResource(std::string_view kind, std::string_view name) {
+    for (const auto* r : Registry())
+        if (kind == r->kind && SameText(name, r->name)) return r;
+    return nullptr;
+}
+
+const EmbeddedResource* FindResource(std::string_view kind, int id) {
+    return FindResource(kind, std::to_string(id));
+}
+
+size_t ResourceCount() { return Registry().size(); }
+const EmbeddedResource& ResourceAt(size_t index) { return *Registry().at(index); }
+
+}  // namespace platform
