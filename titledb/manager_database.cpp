@@ -1,0 +1,102 @@
+#include "titledb/manager_database.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "titledb/ascii_case.h"
+#include "titledb/record_reader.h"
+
+using namespace titledb;
+
+void TManagerDatabase::Rewind() {
+    position_ = 0;
+    recNo_ = 0;
+}
+
+bool TManagerDatabase::ReadNext() {
+    TRecordFile::TLock lock(file_, false);
+    return ReadNextUnlocked();
+}
+
+bool TManagerDatabase::ReadNextUnlocked() {
+    record_.Slots.clear();
+    std::optional<TDiscKey> key = ReadKey(file_, position_);
+    if (!key) return false;
+    ++recNo_;
+    MakeBlankRecord(record_, *key);
+    std::uint64_t slotBytes = ReadSlots(file_, position_ + KeySize, record_);
+    position_ += KeySize + slotBytes;
+    return slotBytes == SlotSize * record_.Slots.size();
+}
+
+// One search is one operation: the lock is held across the whole walk, so
+// the player's stores land between searches, never inside one.
+template <typename Matches>
+std::int16_t TManagerDatabase::SearchOn(Matches matches) {
+    TRecordFile::TLock lock(file_, false);
+    while (ReadNextUnlocked()) {
+        if (matches(record_)) return static_cast<std::int16_t>(recNo_);
+    }
+    record_.Slots.clear();
+    return -1;
+}
+
+std::int16_t TManagerDatabase::FindByArtist(const char* name) {
+    std::string_view wanted(name);
+    return SearchOn([&](const TDiscRecord& record) {
+        return EqualsIgnoringAsciiCase(record.Slots.back().Text(), wanted);
+    });
+}
+
+std::int16_t TManagerDatabase::FindTrack(const char* name) {
+    std::string_view wanted(name);
+    return SearchOn([&](const TDiscRecord& record) {
+        return std::any_of(record.Slots.begin() + 1, record.Slots.end() - 1,
+                           [&](const TTitleText& slot) { return EqualsIgnoringAsciiCase(slot.Text(), wanted); });
+    });
+}
+
+std::int16_t TManagerDatabase::FindText(char* text) {
+    UpperCaseAscii(text);
+    std::string_view wanted(text);
+    return SearchOn([&](const TDiscRecord& record) {
+        return std::any_of(record.Slots.begin(), record.Slots.end(),
+                           [&](const TTitleText& slot) { return ContainsUpperCased(slot.Text(), wanted); });
+    });
+}
+
+bool TManagerDatabase::SkipRecords(std::uint16_t count, std::uint64_t& offset) {
+    offset = 0;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        std::optional<TDiscKey> key = ReadKey(file_, offset);
+        if (!key) return false;
+        offset += RecordSize(key->TrackCount);
+    }
+    return true;
+}
+
+void TManagerDatabase::ReadRecord(std::uint16_t m) {
+    TRecordFile::TLock lock(file_, false);
+    record_.Slots.clear();
+    std::uint64_t offset = 0;
+    if (m == 0 || !SkipRecords(static_cast<std::uint16_t>(m - 1), offset)) return;
+    std::optional<TDiscKey> key = ReadKey(file_, offset);
+    if (!key) return;
+    MakeBlankRecord(record_, *key);
+    ReadSlots(file_, offset + KeySize, record_);
+    position_ = offset + RecordSize(key->TrackCount);
+}
+
+bool TManagerDatabase::DeleteRecord(std::uint16_t m) {
+    TRecordFile::TLock lock(file_, true);
+    record_.Slots.clear();
+    position_ = 0;
+    std::uint64_t start = 0;
+    if (m == 0 || !SkipRecords(static_cast<std::uint16_t>(m - 1), start)) return false;
+    std::optional<TDiscKey> key = ReadKey(file_, start);
+    if (!key) return false;
+    // A last record cut short by the end of the file is removed whole.
+    std::uint64_t next = std::min(start + RecordSize(key->TrackCount), file_.Size());
+    return file_.MoveTailDown(next, start);
+}

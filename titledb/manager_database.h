@@ -1,0 +1,52 @@
+// The manager's view of the title database: sequential reading from a
+// position the caller sets with Rewind, searches that continue from there,
+// loading a record by number and deleting one by compacting the file.
+#pragma once
+#include <cstdint>
+
+#include "titledb/title_database.h"
+
+class TManagerDatabase : public TTitleDatabase {
+public:
+    // Back to the start of the file; no record read yet in this pass.
+    void Rewind();
+
+    // Reads the record at the current position into memory. False at the end
+    // of the file, for a record cut short by it, or on a read error.
+    bool ReadNext();
+
+    // n of the record in memory.
+    std::uint8_t GetTrackCount() const { return Key().TrackCount; }
+
+    // Each search continues from the current position, leaves a matching
+    // record in memory and returns its record number (1-based), or -1 at the
+    // end of the file. Case is ignored for the 26 ASCII letters only.
+
+    // Whose artist equals name.
+    std::int16_t FindByArtist(const char* name);
+    // One of whose track names (not title or artist) equals name.
+    std::int16_t FindTrack(const char* name);
+    // Any of whose texts contains text. Upper-cases the caller's text in
+    // place first; an empty text matches nothing.
+    std::int16_t FindText(char* text);
+
+    // Loads record number m; leaves nothing in memory when it does not exist.
+    void ReadRecord(std::uint16_t m);
+
+    // Removes record number m (1 ... number of records) by moving every later
+    // record forward in place; the position is 0 afterwards and no record is
+    // in memory. False when there is no such record or a write failed.
+    bool DeleteRecord(std::uint16_t m);
+
+    // Records read by ReadNext since the last Rewind.
+    std::uint16_t RecNo() const { return recNo_; }
+
+private:
+    bool ReadNextUnlocked();
+    template <typename Matches>
+    std::int16_t SearchOn(Matches matches);
+    // Start of record m, or nothing when fewer than m whole keys can be read.
+    bool SkipRecords(std::uint16_t count, std::uint64_t& offset);
+
+    std::uint16_t recNo_ = 0;
+};

@@ -1,0 +1,35 @@
+// Reading records out of the database file: keys, slots, and the key scan
+// that every lookup runs from the start of the file.
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "titledb/disc_record.h"
+#include "titledb/record_file.h"
+
+namespace titledb {
+
+// The key at offset, or nothing when fewer than 5 bytes can be read there.
+std::optional<TDiscKey> ReadKey(TRecordFile& file, std::uint64_t offset);
+
+// Fills record.Slots (already sized n + 2) from the slots that start at
+// offset. Only whole slots are taken; a read that stops early leaves the
+// rest as they were. Returns how many bytes were read.
+std::uint64_t ReadSlots(TRecordFile& file, std::uint64_t offset, TDiscRecord& record);
+
+// n + 2 slots, all zero, for a record with the given key.
+void MakeBlankRecord(TDiscRecord& record, const TDiscKey& key);
+
+struct TScanResult {
+    bool Matched = false;
+    // On a match the record's start. Otherwise where a new record belongs:
+    // the end of the last complete record, which is also where a record cut
+    // short by the end of the file begins, so that the next scan reaches it.
+    std::uint64_t Offset = 0;
+};
+
+// Walks the file from offset 0, reading each 5-byte key and skipping the
+// record's slots, until the key matches or no whole key can be read.
+TScanResult ScanForKey(TRecordFile& file, const TDiscKey& key);
+
+}  // namespace titledb
