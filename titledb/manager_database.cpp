@@ -97,6 +97,7 @@ bool TManagerDatabase::DeleteRecord(std::uint16_t m) {
     std::optional<TDiscKey> key = ReadKey(file_, start);
     if (!key) return false;
     // A last record cut short by the end of the file is removed whole.
-    std::uint64_t next = std::min(start + RecordSize(key->TrackCount), file_.Size());
-    return file_.MoveTailDown(next, start);
+    std::uint64_t size = file_.Size();
+    std::uint64_t next = std::min(start + RecordSize(key->TrackCount), size);
+    return file_.MoveTailDown(next, size, start);
 }

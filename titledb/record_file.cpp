@@ -99,19 +99,17 @@ bool TRecordFile::Truncate(std::uint64_t length) {
     return result == 0;
 }
 
-bool TRecordFile::MoveTailDown(std::uint64_t from, std::uint64_t to) {
+bool TRecordFile::MoveTailDown(std::uint64_t from, std::uint64_t end, std::uint64_t to) {
     DropWindow();
-    if (fd_ < 0 || to > from) return false;
+    if (fd_ < 0 || to > from || from > end) return false;
     std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[CopyChunkSize]);
-    std::uint64_t moved = 0;
-    for (;;) {
-        ssize_t n = PreadRetrying(fd_, chunk.get(), CopyChunkSize, from + moved);
-        if (n < 0) return false;
-        if (n == 0) break;
-        if (!PwriteFully(fd_, chunk.get(), static_cast<std::size_t>(n), to + moved)) return false;
-        moved += static_cast<std::uint64_t>(n);
+    for (std::uint64_t moved = 0; from + moved < end;) {
+        std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(CopyChunkSize, end - from - moved));
+        std::size_t got = PreadFully(fd_, chunk.get(), wanted, from + moved);
+        if (got != wanted || !PwriteFully(fd_, chunk.get(), got, to + moved)) return false;
+        moved += got;
     }
-    return Truncate(to + moved);
+    return Truncate(to + (end - from));
 }
 
 TRecordFile::TLock::TLock(TRecordFile& file, bool exclusive) : fd_(file.fd_) {

@@ -32,9 +32,11 @@ public:
     // Writes all bytes or reports failure.
     bool WriteAt(std::uint64_t offset, const void* source, std::size_t length);
 
-    // Moves every byte from `from` to the end of the file down to `to`
-    // (to <= from) and cuts the file behind them. Memory stays one chunk.
-    bool MoveTailDown(std::uint64_t from, std::uint64_t to);
+    // Moves the bytes from `from` up to `end` (the file's length, taken by
+    // the caller under its lock) down to `to` (to <= from) and cuts the file
+    // behind them. The destination never overtakes the source, so the copy
+    // is safe within one file; memory stays one chunk.
+    bool MoveTailDown(std::uint64_t from, std::uint64_t end, std::uint64_t to);
 
     bool Truncate(std::uint64_t length);
 

@@ -11,7 +11,9 @@ std::optional<TDiscKey> ReadKey(TRecordFile& file, std::uint64_t offset) {
 std::uint64_t ReadSlots(TRecordFile& file, std::uint64_t offset, TDiscRecord& record) {
     std::uint64_t read = 0;
     for (TTitleText& slot : record.Slots) {
-        if (file.ReadAt(offset + read, slot.Bytes.data(), SlotSize) != SlotSize) break;
+        TTitleText arrived;
+        if (file.ReadAt(offset + read, arrived.Bytes.data(), SlotSize) != SlotSize) break;
+        slot = arrived;
         read += SlotSize;
     }
     return read;

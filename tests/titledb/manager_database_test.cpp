@@ -1,0 +1,175 @@
+// The manager's side: sequential reading, searches, loading by number and
+// deletion by compaction.
+#include "titledb/manager_database.h"
+
+#include <cstring>
+
+#include "tests/titledb/database_file_fixture.h"
+#include "tests/titledb/file_size_limit.h"
+
+namespace {
+
+using reference::Numbered;
+using reference::Record;
+
+// Four discs with texts chosen for the searches below. "\xC9" is a capital
+// E acute in the ANSI set, "\xE9" its small letter.
+const std::vector<Record> Shelf = {
+    {0x00010000, 2, {"Evening", "Nightfall", "Dawn", "ABC Trio"}},
+    {0x00020000, 3, {"Tides", "Low Water", "Moonshift No. 2", "Network", "ABC Trio Live"}},
+    {0x00030000, 1, {"Blue Hour", "Dawn", "HALFMOON QUARTET"}},
+    {0x00040000, 0, {"Chansons", "\xC9mile and abc trio"}},
+};
+
+class TitleDbManager : public DatabaseFile {
+protected:
+    void SetUp() override {
+        DatabaseFile::SetUp();
+        Write(Shelf);
+        OpenInto(db_);
+    }
+
+    // Every record number a search visits after one Rewind, in order.
+    template <typename Search>
+    std::vector<int> Visit(Search search) {
+        db_.Rewind();
+        std::vector<int> found;
+        for (int n; (n = search()) != -1 && found.size() < 10;) found.push_back(n);
+        return found;
+    }
+
+    TManagerDatabase db_;
+};
+
+TEST_F(TitleDbManager, ReadNextWalksTheRecordsInFileOrder) {
+    db_.Rewind();
+    for (std::size_t i = 0; i < Shelf.size(); ++i) {
+        ASSERT_TRUE(db_.ReadNext());
+        EXPECT_EQ(db_.RecNo(), i + 1);
+        EXPECT_EQ(db_.GetTrackCount(), Shelf[i].trackCount);
+        EXPECT_EQ(Slot(db_, 0), Shelf[i].slots.front());
+        EXPECT_EQ(Slot(db_, Shelf[i].trackCount + 1u), Shelf[i].slots.back());
+    }
+    EXPECT_FALSE(db_.ReadNext());
+    EXPECT_EQ(db_.RecNo(), Shelf.size()) << "the end is not counted";
+    EXPECT_EQ(Slot(db_, 0), "<untouched>");
+}
+
+TEST_F(TitleDbManager, ARecordCutShortEndsThePass) {
+    Write(reference::Bytes(Shelf[0]) + reference::Bytes(Shelf[1]).substr(0, 60));
+    db_.Rewind();
+    EXPECT_TRUE(db_.ReadNext());
+    EXPECT_FALSE(db_.ReadNext());
+    EXPECT_EQ(db_.RecNo(), 2);
+    EXPECT_FALSE(db_.ReadNext());
+}
+
+TEST_F(TitleDbManager, FindTextMatchesAnyPartOfAnyText) {
+    const struct {
+        const char* text;
+        std::vector<int> records;
+    } cases[] = {
+        {"moon", {2, 3}},  // a track "Moonshift No. 2" and the artist "HALFMOON QUARTET"
+        {"DAWN", {1, 3}},
+        {"evening", {1}},  // the title counts too
+        {"o", {1, 2, 3, 4}},
+        {"\xE9mile", {}},  // the accented capital does not fold
+        {"\xC9MILE", {4}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        char buffer[40];
+        std::strcpy(buffer, c.text);
+        EXPECT_EQ(Visit([&] { return db_.FindText(buffer); }), c.records);
+    }
+    char caller[] = "moon \xe9";
+    db_.FindText(caller);
+    EXPECT_STREQ(caller, "MOON \xe9") << "only ASCII letters are upper-cased in the caller's buffer";
+}
+
+TEST_F(TitleDbManager, FindByArtistAndFindTrackCompareWholeTexts) {
+    const struct {
+        const char* text;
+        std::vector<int> byArtist;
+        std::vector<int> byTrack;
+    } cases[] = {
+        {"abc trio", {1}, {}},
+        {"ABC TRIO LIVE", {2}, {}},
+        {"\xE9mile and abc trio", {}, {}},
+        {"\xC9MILE AND ABC TRIO", {4}, {}},
+        {"dawn", {}, {1, 3}},
+        {"tides", {}, {}},  // a title is no track
+        {"network", {}, {2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Visit([&] { return db_.FindByArtist(c.text); }), c.byArtist);
+        EXPECT_EQ(Visit([&] { return db_.FindTrack(c.text); }), c.byTrack);
+    }
+}
+
+TEST_F(TitleDbManager, SearchLeavesTheMatchInMemory) {
+    db_.Rewind();
+    ASSERT_EQ(db_.FindTrack("low water"), 2);
+    EXPECT_EQ(db_.GetTrackCount(), 3);
+    EXPECT_EQ(Slot(db_, 0), "Tides");
+    EXPECT_EQ(db_.FindTrack("low water"), -1);
+    EXPECT_EQ(Slot(db_, 0), "<untouched>") << "a search that ends finds no record in memory";
+}
+
+TEST_F(TitleDbManager, ReadRecordLoadsByNumber) {
+    for (std::uint16_t m = 1; m <= Shelf.size(); ++m) {
+        db_.ReadRecord(m);
+        EXPECT_EQ(Slot(db_, 0), Shelf[m - 1].slots.front());
+    }
+    for (std::uint16_t missing : {0, 5, 40000}) {
+        db_.ReadRecord(missing);
+        EXPECT_EQ(Slot(db_, 0), "<untouched>") << missing;
+    }
+}
+
+TEST_F(TitleDbManager, DeleteRecordCompactsTheFile) {
+    const struct {
+        std::uint16_t deleted;
+        std::vector<std::size_t> kept;
+    } cases[] = {{1, {1, 2, 3}}, {2, {0, 2, 3}}, {4, {0, 1, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        Write(Shelf);
+        db_.Rewind();
+        db_.ReadNext();
+        ASSERT_TRUE(db_.DeleteRecord(c.deleted));
+        std::vector<Record> expected;
+        for (std::size_t i : c.kept) expected.push_back(Shelf[i]);
+        EXPECT_EQ(Contents(), reference::Bytes(expected));
+        EXPECT_EQ(Slot(db_, 0), "<untouched>");
+        ASSERT_TRUE(db_.ReadNext()) << "the position is 0 after a delete";
+        EXPECT_EQ(Slot(db_, 0), expected[0].slots.front());
+        for (std::uint16_t m = 1; m <= expected.size(); ++m) {
+            db_.ReadRecord(m);
+            EXPECT_EQ(Slot(db_, 0), expected[m - 1].slots.front()) << "later records are renumbered";
+        }
+    }
+}
+
+TEST_F(TitleDbManager, DeleteRecordOfAMissingNumberChangesNothing) {
+    for (std::uint16_t missing : {0, 5}) {
+        EXPECT_FALSE(db_.DeleteRecord(missing));
+        EXPECT_EQ(Contents(), reference::Bytes(Shelf));
+    }
+    Write(reference::Bytes(Shelf) + "\x01\x02");
+    EXPECT_FALSE(db_.DeleteRecord(5)) << "a fragment is no record";
+    ASSERT_TRUE(db_.DeleteRecord(1));
+    EXPECT_EQ(Contents(), reference::Bytes({Shelf[1], Shelf[2], Shelf[3]}) + "\x01\x02")
+        << "a fragment behind the records moves with them";
+}
+
+TEST_F(TitleDbManager, FailedDeleteIsReported) {
+    // The compaction rewrites the file from offset 0; a size limit below
+    // the file's length makes the move fail part way.
+    FileSizeLimit limit(100);
+    EXPECT_FALSE(db_.DeleteRecord(1));
+}
+
+}  // namespace
