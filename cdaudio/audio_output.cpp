@@ -1,0 +1,85 @@
+#include "cdaudio/audio_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "cdaudio/toc.h"
+
+namespace cdaudio {
+namespace {
+
+void PutLe(uint8_t* at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+bool WriteAll(int fd, const void* data, size_t size, off_t at) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, p, size, at);
+        if (n <= 0) return false;
+        p += n;
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void CaptureOutput::Write(const int16_t* samples, size_t frames) {
+    std::lock_guard lock(mutex_);
+    samples_.insert(samples_.end(), samples, samples + frames * 2);
+}
+
+std::vector<int16_t> CaptureOutput::Samples() const {
+    std::lock_guard lock(mutex_);
+    return samples_;
+}
+
+void CaptureOutput::Clear() {
+    std::lock_guard lock(mutex_);
+    samples_.clear();
+}
+
+std::unique_ptr<WavOutput> WavOutput::Create(const std::filesystem::path& path, std::string* error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error) *error = "cannot write WAV file \"" + path.string() + "\": " + std::strerror(errno);
+        return nullptr;
+    }
+    std::unique_ptr<WavOutput> output(new WavOutput(fd, path));
+    output->WriteHeader();
+    return output;
+}
+
+WavOutput::~WavOutput() { ::close(fd_); }
+
+void WavOutput::WriteHeader() {
+    uint8_t header[44] = {};
+    uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(dataBytes_, 0xFFFFFFFFu - 36));
+    std::memcpy(header, "RIFF", 4);
+    PutLe(header + 4, 36 + data, 4);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    PutLe(header + 16, 16, 4);
+    PutLe(header + 20, 1, 2);  // PCM
+    PutLe(header + 22, 2, 2);  // channels
+    PutLe(header + 24, kSampleRate, 4);
+    PutLe(header + 28, kSampleRate * 4, 4);
+    PutLe(header + 32, 4, 2);
+    PutLe(header + 34, 16, 2);
+    std::memcpy(header + 36, "data", 4);
+    PutLe(header + 40, data, 4);
+    WriteAll(fd_, header, sizeof header, 0);
+}
+
+void WavOutput::Write(const int16_t* samples, size_t frames) {
+    std::vector<uint8_t> bytes(frames * 4);
+    for (size_t i = 0; i < frames * 2; ++i) PutLe(&bytes[i * 2], static_cast<uint16_t>(samples[i]), 2);
+    if (!WriteAll(fd_, bytes.data(), bytes.size(), static_cast<off_t>(44 + dataBytes_))) return;
+    dataBytes_ += bytes.size();
+    WriteHeader();
+}
+
+}  // namespace cdaudio

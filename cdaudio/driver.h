@@ -1,0 +1,34 @@
+// What a drive offers the engine. The engine keeps time and position itself
+// for every driver; a driver only reports the disc, moves the tray and hands
+// out audio sectors. Calls may block on hardware, so the device server makes
+// them outside the path that answers status queries.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "cdaudio/toc.h"
+
+namespace cdaudio {
+
+struct MediaSnapshot {
+    bool trayOpen = false;
+    bool ready = false;  // a readable disc is in the closed drive
+    bool canEject = false;
+    Toc toc;             // empty unless ready
+    bool operator==(const MediaSnapshot&) const = default;
+};
+
+class Driver {
+public:
+    virtual ~Driver() = default;
+    virtual MediaSnapshot Media() = 0;
+    // Opens or closes the tray; false when the drive cannot.
+    virtual bool SetTray(bool open) = 0;
+    // Fills count sectors of 16-bit little-endian stereo samples starting at
+    // `frame`. Sectors that cannot be read are concealed (silence or the
+    // drive's best effort); returns false when some of them were.
+    virtual bool ReadAudio(uint32_t frame, uint32_t count, int16_t* samples) = 0;
+    virtual std::string Describe() const = 0;
+};
+
+}  // namespace cdaudio
