@@ -74,3 +74,16 @@ function(sorvane_embed_files target)
     COMMENT "Embedding ${E_NAME} resources into ${target}")
   target_sources(${target} PRIVATE "${out}")
 endfunction()
+
+# sorvane_add_dialogs(target FILES a.dlg b.dlg): checks the templates at
+# build time and builds them into the target as "dialog" resources.
+function(sorvane_add_dialogs target)
+  cmake_parse_arguments(D "" "" "FILES" ${ARGN})
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}_dialogs.checked")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND dlgcheck ${D_FILES}
+    COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
+    DEPENDS dlgcheck ${D_FILES}
+    COMMENT "Checking dialog templates of ${target}")
+  sorvane_embed_files(${target} KIND dialog FILES ${D_FILES} DEPENDS "${stamp}")
+endfunction()

@@ -1,0 +1,37 @@
+// The application object and its message loops.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include "window.h"
+
+// Ends the running loop with this exit code once the message is reached.
+void PostQuitMessage(int exitCode);
+
+namespace platform {
+
+class Application {
+public:
+    // name: the application's title (used for the toolkit's application name).
+    Application(int& argc, char** argv, const char* name);
+    ~Application();
+
+    // The blocking loop: runs until WM_QUIT, which the layer posts when the
+    // main window is destroyed. Returns WM_QUIT's exit code.
+    int Run(TWindow& mainWindow);
+
+    // The loop that never waits: pending input and posted messages are handled
+    // first, and idle() runs whenever nothing is pending.
+    int RunWithIdle(TWindow& mainWindow, const std::function<void()>& idle);
+
+    // The command line as given, without the program name.
+    const std::vector<std::string>& Arguments() const { return arguments_; }
+
+private:
+    struct Toolkit;
+    std::unique_ptr<Toolkit> toolkit_;
+    std::vector<std::string> arguments_;
+};
+
+}  // namespace platform

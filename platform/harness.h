@@ -1,0 +1,103 @@
+// The test harness: the window layer without a screen, on a clock that moves
+// only when a test advances it. Timers fire in order of their due times as
+// the clock passes them, posted messages are dispatched, and message boxes,
+// help requests and modal dialogs are recorded and answered by the test.
+#pragma once
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+#include "winapi.h"
+
+namespace platform {
+
+struct MessageBoxCall {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+
+struct HelpCall {
+    std::string file;
+    UINT command;
+    DWORD data;
+};
+
+class Harness {
+public:
+    Harness();
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    static Harness* Current();
+
+    // Moves the clock on, firing every timer that falls due on the way, in
+    // order, and dispatching what they post.
+    void Advance(std::chrono::milliseconds step);
+    uint64_t Now() const;
+    // Called with the new time whenever the clock moves (before the timers
+    // due at that time fire): simulated devices keep time with it.
+    void AddClockFollower(std::function<void(uint64_t nowMs)> follower);
+
+    // Dispatches every posted message and pending toolkit event.
+    void Pump();
+
+    // Input as a user gives it, through the toolkit.
+    void Click(HWND control);
+    void MouseDown(HWND control);
+    void MouseUp(HWND control);
+    void KeyDown(HWND window, int virtualKey);
+    void KeyUp(HWND window, int virtualKey);
+    void Type(HWND edit, const std::string& text);
+
+    // Message boxes return `answer` (IDOK unless set) and are recorded.
+    const std::vector<MessageBoxCall>& MessageBoxes() const { return messageBoxes_; }
+    void ClearMessageBoxes() { messageBoxes_.clear(); }
+    void SetMessageBoxAnswer(int answer) { messageBoxAnswer_ = answer; }
+
+    const std::vector<HelpCall>& HelpCalls() const { return helpCalls_; }
+
+    // Runs while a modal dialog is up; it should end the dialog. A modal
+    // dialog nobody ends is ended with IDCANCEL and counted here.
+    void OnModal(std::function<void(HWND dialog)> script) { modalScript_ = std::move(script); }
+    int UnendedModals() const { return unendedModals_; }
+
+    // The save-file dialog returns this path (empty: the user cancels).
+    void SetSaveFileAnswer(std::string path) { saveFileAnswer_ = std::move(path); }
+
+    // Writes a PNG of the window as it is drawn now.
+    bool Screenshot(HWND window, const std::string& pngPath);
+
+    // Internal: used by the window layer.
+    void RecordMessageBox(MessageBoxCall call) { messageBoxes_.push_back(std::move(call)); }
+    int MessageBoxAnswer() const { return messageBoxAnswer_; }
+    void RecordHelp(HelpCall call) { helpCalls_.push_back(std::move(call)); }
+    void RunModal(HWND dialog);
+    const std::string& SaveFileAnswer() const { return saveFileAnswer_; }
+
+private:
+    struct Toolkit;
+    Toolkit* toolkit_;
+    std::vector<std::function<void(uint64_t)>> followers_;
+    std::vector<MessageBoxCall> messageBoxes_;
+    std::vector<HelpCall> helpCalls_;
+    std::function<void(HWND)> modalScript_;
+    std::string saveFileAnswer_;
+    int messageBoxAnswer_ = 1;
+    int unendedModals_ = 0;
+};
+
+}  // namespace platform
+
+// Virtual key codes used by the harness and delivered in WM_KEYDOWN.
+constexpr int VK_TAB = 0x09;
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_UP = 0x26;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_MENU = 0x12;

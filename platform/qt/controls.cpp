@@ -1,0 +1,369 @@
+// Static texts, frames, edit fields, list boxes and scroll bars, and the
+// factory that builds a control from its template line.
+#include <QPainter>
+
+#include "platform/qt/controls.h"
+
+namespace platform::detail {
+namespace {
+
+bool SameText(const std::string& a, const char* b) { return QString::fromStdString(a).compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+// Sorting and searching fold case the way the old platform's list boxes did.
+int CompareNoCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive); }
+
+void SendCommand(HWND control, WORD code) {
+    WindowImpl* self = WindowImpl::Find(control);
+    if (!self) return;
+    SendMessage(self->parent, WM_COMMAND, MAKELONG(static_cast<WORD>(self->id), code), static_cast<LPARAM>(control));
+}
+
+}  // namespace
+
+// ---- static text ----
+
+StaticWidget::StaticWidget(WindowImpl& window, QWidget* parent) : QWidget(parent), hwnd_(window.hwnd) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if ((window.style & 0xF) == SS_ICON) {
+        icon_ = LoadResourceImage("icon", window.text);
+    }
+}
+
+void StaticWidget::paintEvent(QPaintEvent*) {
+    WindowImpl* self = WindowImpl::Find(hwnd_);
+    if (!self) return;
+    QPainter p(this);
+    if (!icon_.isNull()) {
+        p.drawImage(0, 0, icon_);
+        return;
+    }
+    p.setFont(ControlFont(*self));
+    p.setPen(isEnabled() ? Qt::black : QColor(128, 128, 128));
+    int align = (self->style & 0xF) == SS_CENTER ? Qt::AlignHCenter : (self->style & 0xF) == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
+    p.drawText(rect(), align | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic, ToQt(self->text));
+}
+
+// ---- frames and rules ----
+
+ShadeWidget::ShadeWidget(WindowImpl& window, QWidget* parent) : QWidget(parent), style_(window.style) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ShadeWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QColor light(255, 255, 255), shadow(128, 128, 128);
+    QRect r = rect().adjusted(0, 0, -1, -1);
+    bool raised = (style_ & 0xF) == 6 || (style_ & 0xF) == 4 || (style_ & 0xF) == 5;
+    QColor first = raised ? light : shadow, second = raised ? shadow : light;
+    if (height() <= 2) {  // a horizontal rule
+        p.setPen(first);
+        p.drawLine(0, 0, width() - 1, 0);
+        p.setPen(second);
+        if (height() == 2) p.drawLine(0, 1, width() - 1, 1);
+        return;
+    }
+    if (width() <= 2) {  // a vertical rule
+        p.setPen(first);
+        p.drawLine(0, 0, 0, height() - 1);
+        p.setPen(second);
+        if (width() == 2) p.drawLine(1, 0, 1, height() - 1);
+        return;
+    }
+    p.setPen(first);
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(second);
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+    QRect inner = r.adjusted(1, 1, -1, -1);
+    p.setPen(second);
+    p.drawLine(inner.topLeft(), inner.topRight());
+    p.drawLine(inner.topLeft(), inner.bottomLeft());
+    p.setPen(first);
+    p.drawLine(inner.bottomLeft(), inner.bottomRight());
+    p.drawLine(inner.topRight(), inner.bottomRight());
+}
+
+// ---- edit field ----
+
+EditWidget::EditWidget(WindowImpl& window, QWidget* parent) : QLineEdit(parent), hwnd_(window.hwnd) {
+    setFrame((window.style & WS_BORDER) != 0);
+    setFont(DialogFont());
+    if (window.style & ES_PASSWORD) setEchoMode(QLineEdit::Password);
+    setFocusPolicy((window.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    setMaxLength(32767);
+    QLineEdit::setText(ToQt(window.text));
+    bool lower = (window.style & ES_LOWERCASE) != 0;
+    connect(this, &QLineEdit::textEdited, this, [this, lower](const QString& text) {
+        modified_ = true;
+        if (lower && text != text.toLower()) {
+            int cursor = cursorPosition();
+            QLineEdit::setText(text.toLower());
+            setCursorPosition(cursor);
+        }
+    });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (WindowImpl* self = WindowImpl::Find(hwnd_)) self->text = FromQt(text);
+        if (!settingText_) SendCommand(hwnd_, EN_CHANGE);
+    });
+}
+
+bool EditWidget::Message(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+    switch (message) {
+    case EM_LIMITTEXT:
+        setMaxLength(wParam == 0 ? 32767 : static_cast<int>(std::min<WPARAM>(wParam, 32767)));
+        return true;
+    case EM_GETMODIFY:
+        result = modified_ ? TRUE : FALSE;
+        return true;
+    case EM_SETMODIFY:
+        modified_ = wParam != 0;
+        return true;
+    case EM_LINELENGTH:
+        result = text().size();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Text set by the program clears the modify flag: only the user modifies.
+void EditWidget::TextChanged() {
+    WindowImpl* self = WindowImpl::Find(hwnd_);
+    if (!self) return;
+    QString text = ToQt(self->text).left(maxLength());
+    settingText_ = true;
+    QLineEdit::setText(text);
+    settingText_ = false;
+    self->text = FromQt(text);
+    modified_ = false;
+    SendCommand(hwnd_, EN_CHANGE);
+}
+
+void EditWidget::FontChanged() {
+    if (WindowImpl* self = WindowImpl::Find(hwnd_)) setFont(ControlFont(*self));
+}
+
+// ---- list box ----
+
+ListWidget::ListWidget(WindowImpl& window, QWidget* parent)
+    : QListWidget(parent), hwnd_(window.hwnd), sorted_(window.style & LBS_SORT), notify_(window.style & LBS_NOTIFY) {
+    setFont(DialogFont());
+    setFocusPolicy((window.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    setVerticalScrollBarPolicy((window.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape((window.style & WS_BORDER) ? QFrame::Box : QFrame::NoFrame);
+    setUniformItemSizes(true);
+    connect(this, &QListWidget::currentRowChanged, this, [this](int) {
+        if (!selecting_) Notify(LBN_SELCHANGE);
+    });
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { Notify(LBN_DBLCLK); });
+}
+
+void ListWidget::Notify(WORD code) {
+    if (notify_) SendCommand(hwnd_, code);
+}
+
+int ListWidget::Add(const QString& text) {
+    int at = count();
+    if (sorted_) {
+        at = 0;
+        while (at < count() && CompareNoCase(item(at)->text(), text) <= 0) ++at;
+    }
+    insertItem(at, text);
+    return at;
+}
+
+int ListWidget::Find(int start, const QString& prefix) const {
+    int n = count();
+    for (int step = 1; step <= n; ++step) {
+        int i = ((start < 0 ? -1 : start) + step) % n;
+        if (item(i)->text().startsWith(prefix, Qt::CaseInsensitive)) return i;
+    }
+    return -1;
+}
+
+bool ListWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    auto text = [lParam] { return ToQt(reinterpret_cast<const char*>(lParam)); };
+    int index = static_cast<int>(static_cast<intptr_t>(wParam));
+    switch (message) {
+    case LB_ADDSTRING:
+        result = Add(text());
+        return true;
+    case LB_DELETESTRING:
+        if (index < 0 || index >= count()) return result = LB_ERR, true;
+        delete takeItem(index);
+        result = count();
+        return true;
+    case LB_RESETCONTENT:
+        selecting_ = true;
+        clear();
+        selecting_ = false;
+        return true;
+    case LB_SETCURSEL:
+        selecting_ = true;
+        setCurrentRow(index >= 0 && index < count() ? index : -1);
+        if (index < 0) clearSelection();
+        selecting_ = false;
+        result = index >= 0 && index < count() ? index : LB_ERR;
+        return true;
+    case LB_GETCURSEL:
+        result = currentRow() >= 0 && currentItem() && currentItem()->isSelected() ? currentRow() : LB_ERR;
+        return true;
+    case LB_GETTEXT: {
+        if (index < 0 || index >= count() || !lParam) return result = LB_ERR, true;
+        std::string s = FromQt(item(index)->text());
+        std::copy(s.begin(), s.end(), reinterpret_cast<char*>(lParam));
+        reinterpret_cast<char*>(lParam)[s.size()] = '\0';
+        result = static_cast<LRESULT>(s.size());
+        return true;
+    }
+    case LB_GETTEXTLEN:
+        result = index >= 0 && index < count() ? item(index)->text().size() : LB_ERR;
+        return true;
+    case LB_GETCOUNT:
+        result = count();
+        return true;
+    case LB_FINDSTRING:
+    case LB_SELECTSTRING: {
+        int found = Find(index, text());
+        if (found >= 0 && message == LB_SELECTSTRING) {
+            selecting_ = true;
+            setCurrentRow(found);
+            selecting_ = false;
+        }
+        result = found >= 0 ? found : LB_ERR;
+        return true;
+    }
+    case LB_GETITEMDATA:
+        result = index >= 0 && index < count() ? item(index)->data(Qt::UserRole).toLongLong() : LB_ERR;
+        return true;
+    case LB_SETITEMDATA:
+        if (index < 0 || index >= count()) return result = LB_ERR, true;
+        item(index)->setData(Qt::UserRole, static_cast<qlonglong>(lParam));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The owner may choose the list's colours, as it did with WM_CTLCOLOR.
+void ListWidget::paintEvent(QPaintEvent* event) {
+    QColor background, text;
+    if (AskControlColors(hwnd_, CTLCOLOR_LISTBOX, background, text)) {
+        QPalette pal = palette();
+        if (pal.color(QPalette::Base) != background || pal.color(QPalette::Text) != text) {
+            pal.setColor(QPalette::Base, background);
+            pal.setColor(QPalette::Text, text);
+            setPalette(pal);
+        }
+    }
+    QListWidget::paintEvent(event);
+}
+
+// ---- scroll bar ----
+
+// The bar reports what the user did and leaves moving the thumb to its
+// owner, which answers with SetScrollPos.
+ScrollWidget::ScrollWidget(WindowImpl& window, QWidget* parent)
+    : QScrollBar((window.style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent), hwnd_(window.hwnd) {
+    setFocusPolicy((window.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    setRange(0, 100);
+    setPageStep(1);
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { Action(action); });
+    connect(this, &QAbstractSlider::sliderReleased, this, [this] {
+        WindowImpl* self = WindowImpl::Find(hwnd_);
+        if (!self) return;
+        UINT message = orientation() == Qt::Vertical ? WM_VSCROLL : 0x0114;
+        SendMessage(self->parent, message, MAKELONG(SB_THUMBPOSITION, static_cast<WORD>(sliderPosition())), static_cast<LPARAM>(hwnd_));
+        SendMessage(self->parent, message, MAKELONG(SB_ENDSCROLL, 0), static_cast<LPARAM>(hwnd_));
+        setSliderPosition(position_);
+    });
+}
+
+void ScrollWidget::Action(int action) {
+    WindowImpl* self = WindowImpl::Find(hwnd_);
+    if (!self) return;
+    WORD code;
+    switch (action) {
+    case SliderSingleStepSub: code = SB_LINEUP; break;
+    case SliderSingleStepAdd: code = SB_LINEDOWN; break;
+    case SliderPageStepSub: code = SB_PAGEUP; break;
+    case SliderPageStepAdd: code = SB_PAGEDOWN; break;
+    case SliderToMinimum: code = SB_TOP; break;
+    case SliderToMaximum: code = SB_BOTTOM; break;
+    case SliderMove: code = SB_THUMBTRACK; break;
+    default: return;
+    }
+    UINT message = orientation() == Qt::Vertical ? WM_VSCROLL : 0x0114;
+    SendMessage(self->parent, message, MAKELONG(code, static_cast<WORD>(sliderPosition())), static_cast<LPARAM>(hwnd_));
+    if (code != SB_THUMBTRACK) SendMessage(self->parent, message, MAKELONG(SB_ENDSCROLL, 0), static_cast<LPARAM>(hwnd_));
+    setSliderPosition(position_);
+}
+
+bool ScrollWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+    case SBM_SETPOS: {
+        result = position_;
+        position_ = std::clamp(static_cast<int>(wParam), minimum(), maximum());
+        QSignalBlocker block(this);
+        setSliderPosition(position_);
+        setValue(position_);
+        return true;
+    }
+    case SBM_GETPOS:
+        result = position_;
+        return true;
+    case SBM_SETRANGE: {
+        QSignalBlocker block(this);
+        setRange(static_cast<int>(wParam), static_cast<int>(lParam));
+        position_ = std::clamp(position_, minimum(), maximum());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---- the factory ----
+
+QWidget* CreateControl(WindowImpl& control, QWidget* parent, const ControlTemplate& spec) {
+    const std::string& cls = spec.className;
+    QWidget* widget = nullptr;
+    if (SameText(cls, "BorBtn") || SameText(cls, "BorCheck") || SameText(cls, "BUTTON")) {
+        if (SameText(cls, "BUTTON") && (spec.style & 0xF) == BS_GROUPBOX) {
+            auto* shade = new ShadeWidget(control, parent);
+            control.control = shade;
+            widget = shade;
+        } else {
+            auto* button = new ButtonWidget(control, parent);
+            control.control = button;
+            widget = button;
+        }
+        control.className = SameText(cls, "BorCheck") ? "BorCheck" : SameText(cls, "BorBtn") ? "BorBtn" : "BUTTON";
+    } else if (SameText(cls, "BorShade")) {
+        auto* shade = new ShadeWidget(control, parent);
+        control.control = shade;
+        widget = shade;
+        shade->lower();  // frames lie behind the controls they surround
+    } else if (SameText(cls, "BorStatic") || SameText(cls, "STATIC")) {
+        auto* label = new StaticWidget(control, parent);
+        control.control = label;
+        widget = label;
+    } else if (SameText(cls, "EDIT")) {
+        auto* edit = new EditWidget(control, parent);
+        control.control = edit;
+        widget = edit;
+    } else if (SameText(cls, "LISTBOX")) {
+        auto* list = new ListWidget(control, parent);
+        control.control = list;
+        widget = list;
+    } else if (SameText(cls, "SCROLLBAR")) {
+        auto* bar = new ScrollWidget(control, parent);
+        control.control = bar;
+        widget = bar;
+    }
+    return widget;
+}
+
+}  // namespace platform::detail

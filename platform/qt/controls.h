@@ -1,0 +1,116 @@
+// The control widgets of the window layer.
+#pragma once
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QWidget>
+
+#include "platform/qt/internal.h"
+
+namespace platform::detail {
+
+class ButtonWidget : public QWidget, public ControlWidget {
+public:
+    ButtonWidget(WindowImpl& window, QWidget* parent);
+    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void TextChanged() override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+
+private:
+    WindowImpl* Self() const;
+    void SetPressed(bool pressed);
+    void Clicked();
+    void PaintCheckBox(QPainter& p, const WindowImpl& self);
+    void PaintOwnerDrawn(WindowImpl& self);
+    static LPARAM Point(QMouseEvent* e);
+
+    HWND hwnd_;
+    QImage faces_[3];  // normal, pressed, focused
+    bool ownerDrawn_ = false;
+    bool checkBox_ = false;
+    bool autoCheck_ = false;
+    bool isDefault_ = false;
+    bool checked_ = false;
+    bool pressed_ = false;
+    bool tracking_ = false;
+};
+
+class StaticWidget : public QWidget, public ControlWidget {
+public:
+    StaticWidget(WindowImpl& window, QWidget* parent);
+    bool Message(UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
+    void TextChanged() override { update(); }
+    void FontChanged() override { update(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    HWND hwnd_;
+    QImage icon_;
+};
+
+class ShadeWidget : public QWidget, public ControlWidget {
+public:
+    ShadeWidget(WindowImpl& window, QWidget* parent);
+    bool Message(UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    DWORD style_;
+};
+
+class EditWidget : public QLineEdit, public ControlWidget {
+public:
+    EditWidget(WindowImpl& window, QWidget* parent);
+    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void TextChanged() override;
+    void FontChanged() override;
+
+private:
+    HWND hwnd_;
+    bool modified_ = false;
+    bool settingText_ = false;
+};
+
+class ListWidget : public QListWidget, public ControlWidget {
+public:
+    ListWidget(WindowImpl& window, QWidget* parent);
+    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int Add(const QString& text);
+    int Find(int start, const QString& prefix) const;
+    void Notify(WORD code);
+    HWND hwnd_;
+    bool sorted_;
+    bool notify_;
+    bool selecting_ = false;
+};
+
+class ScrollWidget : public QScrollBar, public ControlWidget {
+public:
+    ScrollWidget(WindowImpl& window, QWidget* parent);
+    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    void Action(int action);
+    HWND hwnd_;
+    int position_ = 0;
+};
+
+}  // namespace platform::detail

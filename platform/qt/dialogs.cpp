@@ -1,0 +1,112 @@
+// The message box, help and the save-file dialog.
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/filedlg.h"
+#include "platform/files.h"
+#include "platform/harness.h"
+#include "platform/help.h"
+#include "platform/msgbox.h"
+#include "platform/qt/internal.h"
+
+using namespace platform::detail;
+
+namespace {
+QWidget* OwnerWidget(HWND owner) {
+    WindowImpl* window = WindowImpl::Find(owner);
+    return window && window->widget ? window->widget->window() : nullptr;
+}
+}  // namespace
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+    if (platform::Harness* harness = platform::Harness::Current()) {
+        harness->RecordMessageBox({owner, text ? text : "", caption ? caption : "", type});
+        return harness->MessageBoxAnswer();
+    }
+    // Line ends of the old platform ("\r\n", a lone "\r") become plain breaks.
+    QString body = ToQt(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(OwnerWidget(owner));
+    box.setWindowTitle(ToQt(caption));
+    box.setText(body);
+    switch (type & 0xF0) {
+    case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    if ((type & 0xF) == MB_YESNO) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    } else if ((type & 0xF) == MB_OKCANCEL) {
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Cancel: return IDCANCEL;
+    default: return IDOK;
+    }
+}
+
+BOOL WinHelp(HWND, const char* helpFile, UINT command, DWORD data) {
+    if (!helpFile) return FALSE;
+    if (platform::Harness* harness = platform::Harness::Current()) {
+        harness->RecordHelp({helpFile, command, data});
+        return TRUE;
+    }
+    if (command == HELP_QUIT) return TRUE;  // nothing stays open on our side
+    std::filesystem::path guide(helpFile);
+    if (guide.extension() == ".HLP" || guide.extension() == ".hlp") guide.replace_extension(".html");
+    std::filesystem::path path = platform::ResolvePlatformFile(guide.string());
+    if (!std::filesystem::exists(path)) path = platform::BundledDataDirectory() / guide.filename();
+    if (!std::filesystem::exists(path)) return FALSE;
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    if (command == HELP_CONTEXT) url.setFragment(QStringLiteral("context-%1").arg(data));
+    return QDesktopServices::openUrl(url) ? TRUE : FALSE;
+}
+
+namespace {
+
+// "List files (*.lst)\0*.lst\0\0" becomes "List files (*.lst)".
+QString FilterText(const char* filter) {
+    QStringList parts;
+    while (filter && *filter) {
+        const char* description = filter;
+        filter += std::strlen(filter) + 1;
+        if (!*filter) break;
+        parts << ToQt(description);
+        filter += std::strlen(filter) + 1;
+    }
+    return parts.join(QLatin1String(";;"));
+}
+
+}  // namespace
+
+BOOL GetSaveFileName(OPENFILENAME* ofn) {
+    if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
+    std::string chosen;
+    if (platform::Harness* harness = platform::Harness::Current()) {
+        chosen = harness->SaveFileAnswer();
+    } else {
+        QFileDialog::Options options;
+        if (!(ofn->Flags & OFN_OVERWRITEPROMPT)) options |= QFileDialog::DontConfirmOverwrite;
+        QString result = QFileDialog::getSaveFileName(OwnerWidget(ofn->hwndOwner), ToQt(ofn->lpstrTitle),
+                                                      ToQt(ofn->lpstrFile), FilterText(ofn->lpstrFilter), nullptr, options);
+        chosen = FromQt(result);
+    }
+    if (chosen.empty()) return FALSE;
+    std::filesystem::path path(chosen);
+    if (!path.has_extension() && ofn->lpstrDefExt && *ofn->lpstrDefExt) path += std::string(".") + ofn->lpstrDefExt;
+    if ((ofn->Flags & OFN_PATHMUSTEXIST) && path.has_parent_path() && !std::filesystem::is_directory(path.parent_path()))
+        return FALSE;
+    std::string result = path.string();
+    if (result.size() + 1 > ofn->nMaxFile) return FALSE;
+    std::memcpy(ofn->lpstrFile, result.c_str(), result.size() + 1);
+    return TRUE;
+}

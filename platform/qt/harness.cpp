@@ -1,0 +1,160 @@
+// The test harness: offscreen toolkit, manual clock, recorded dialogs.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "platform/harness.h"
+#include "platform/mci.h"
+#include "platform/qt/internal.h"
+
+using namespace platform::detail;
+
+namespace platform {
+
+struct Harness::Toolkit {
+    std::unique_ptr<QApplication> app;
+};
+
+namespace {
+Harness* current = nullptr;
+int argc = 1;
+char name[] = "harness";
+char* argv[] = {name, nullptr};
+
+Qt::Key QtKey(int vk) {
+    switch (vk) {
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_END: return Qt::Key_End;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_UP: return Qt::Key_Up;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_MENU: return Qt::Key_Alt;
+    default: return static_cast<Qt::Key>(vk);
+    }
+}
+
+QWidget* WidgetOf(HWND hwnd) {
+    WindowImpl* window = WindowImpl::Find(hwnd);
+    return window ? window->widget.data() : nullptr;
+}
+
+void SendMouse(HWND hwnd, QEvent::Type type) {
+    QWidget* widget = WidgetOf(hwnd);
+    if (!widget) return;
+    QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void SendKey(HWND hwnd, QEvent::Type type, int vk, const QString& text = {}) {
+    QWidget* widget = WidgetOf(hwnd);
+    if (!widget) return;
+    QKeyEvent event(type, QtKey(vk), Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &event);
+}
+}  // namespace
+
+Harness::Harness() : toolkit_(new Toolkit) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!QApplication::instance()) toolkit_->app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    SetUnderHarness(true);
+    current = this;
+    SetMciNotifySink([](HWND window, WPARAM code, UINT deviceId) {
+        PostMessage(window, MM_MCINOTIFY, code, static_cast<LPARAM>(deviceId));
+    });
+}
+
+Harness::~Harness() {
+    Pump();
+    QApplication::processEvents();
+    SetMciNotifySink(nullptr);
+    SetUnderHarness(false);
+    current = nullptr;
+    // The toolkit object stays for the next harness in the same process:
+    // Qt allows only one per process and dislikes being made twice.
+    toolkit_->app.release();
+    delete toolkit_;
+}
+
+Harness* Harness::Current() { return current; }
+
+void Harness::Advance(std::chrono::milliseconds step) {
+    Pump();
+    uint64_t until = ManualNow() + static_cast<uint64_t>(step.count());
+    ManualClockAdvanceTimers(until, [this](uint64_t now) {
+        for (auto& follower : followers_) follower(now);
+    });
+    Pump();
+}
+
+uint64_t Harness::Now() const { return ManualNow(); }
+
+void Harness::AddClockFollower(std::function<void(uint64_t)> follower) { followers_.push_back(std::move(follower)); }
+
+void Harness::Pump() {
+    for (int round = 0; round < 100; ++round) {
+        QApplication::sendPostedEvents();
+        QApplication::processEvents(QEventLoop::AllEvents);
+        bool any = false;
+        while (DispatchOne()) any = true;
+        if (!any) break;
+    }
+}
+
+void Harness::Click(HWND control) {
+    MouseDown(control);
+    MouseUp(control);
+}
+
+void Harness::MouseDown(HWND control) {
+    SendMouse(control, QEvent::MouseButtonPress);
+    Pump();
+}
+
+void Harness::MouseUp(HWND control) {
+    SendMouse(control, QEvent::MouseButtonRelease);
+    Pump();
+}
+
+void Harness::KeyDown(HWND window, int vk) {
+    SendKey(window, QEvent::KeyPress, vk);
+    Pump();
+}
+
+void Harness::KeyUp(HWND window, int vk) {
+    SendKey(window, QEvent::KeyRelease, vk);
+    Pump();
+}
+
+void Harness::Type(HWND edit, const std::string& text) {
+    for (char c : text) {
+        QString s = QString(QLatin1Char(c));
+        int key = QChar(QLatin1Char(c)).toUpper().unicode();
+        SendKey(edit, QEvent::KeyPress, key, s);
+        SendKey(edit, QEvent::KeyRelease, key, s);
+    }
+    Pump();
+}
+
+void Harness::RunModal(HWND dialog) {
+    if (modalScript_) modalScript_(dialog);
+    Pump();
+    if (IsWindow(dialog) && IsWindowVisible(dialog)) {
+        ++unendedModals_;
+        SendMessage(dialog, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), 0);
+    }
+}
+
+bool Harness::Screenshot(HWND window, const std::string& pngPath) {
+    QWidget* widget = WidgetOf(window);
+    if (!widget) return false;
+    Pump();
+    return widget->grab().save(QString::fromStdString(pngPath), "PNG");
+}
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+// Inside the window layer: how handles map to toolkit widgets and program
+// objects. Nothing outside platform/ includes this.
+#pragma once
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dialog_template.h"
+#include "platform/gdi.h"
+#include "platform/window.h"
+
+namespace platform::detail {
+
+// Texts are single-byte: each byte is the Latin-1 character of that value.
+inline QString ToQt(const char* text) { return QString::fromLatin1(text ? text : ""); }
+inline QString ToQt(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<int>(text.size())); }
+inline std::string FromQt(const QString& text) { return text.toLatin1().toStdString(); }
+
+QColor ToColor(COLORREF color);
+COLORREF FromColor(const QColor& color);
+
+// The built-in behaviour of a control class, living in its widget.
+class ControlWidget {
+public:
+    virtual ~ControlWidget() = default;
+    // Answers a message addressed to the control; false leaves it to the
+    // generic handling (text, font, enable).
+    virtual bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) = 0;
+    virtual void TextChanged() {}
+    virtual void FontChanged() {}
+};
+
+}  // namespace platform::detail
+
+struct WindowImpl {
+    HWND hwnd = 0;
+    TWindow* object = nullptr;  // the program's object, when there is one
+    HWND parent = 0;            // parent of a control, owner of a top-level window
+    bool isControl = false;
+    int id = -1;
+    std::string className;
+    DWORD style = 0;
+    std::string text;
+    QPointer<QWidget> widget;
+    platform::detail::ControlWidget* control = nullptr;  // the same widget seen as a control
+    std::vector<HWND> children;                           // controls, in template order
+    QImage surface;             // what device contexts drew on the window
+    bool surfaceUsed = false;
+    COLORREF background = 0xC0C0C0;
+    uint32_t font = 0;          // HFONT set with WM_SETFONT
+    bool destroying = false;
+
+    static WindowImpl* Find(HWND hwnd);
+    static WindowImpl& Register(TWindow* object, HWND parent, bool isControl);
+    static void Unregister(HWND hwnd);
+    static void SetHandle(TWindow* object, HWND hwnd) { object->Attach(hwnd); }
+
+    // Makes the surface match the widget's size, keeping what was drawn.
+    QImage& Surface();
+};
+
+namespace platform::detail {
+
+// Handling that every window gets when its own WndProc passes a message on.
+LRESULT DefaultProc(WindowImpl& window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Builds one control from its template line; nullptr for an unknown class.
+QWidget* CreateControl(WindowImpl& control, QWidget* parent, const ControlTemplate& spec);
+
+// The frame of a top-level window or dialog.
+QWidget* CreateFrame(WindowImpl& window, const std::string& caption, DWORD style, int width, int height);
+
+// The font a control draws with: WM_SETFONT's, else the dialog font.
+QFont ControlFont(const WindowImpl& window);
+QFont FontOf(uint32_t hfont, const QFont& fallback);
+QFont DialogFont();
+
+// The message queue.
+void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+bool DispatchOne();    // one posted message; false when none was waiting
+bool QuitRequested();
+int ExitCode();
+void ResetQuit();
+
+// True while a harness runs the layer (manual clock, recorded dialogs).
+bool UnderHarness();
+void SetUnderHarness(bool on);
+int CursorCount();
+uint64_t ManualNow();
+void ManualClockAdvanceTimers(uint64_t until, const std::function<void(uint64_t)>& atTime);
+void ForgetTimers(HWND hwnd);
+
+// Resources.
+QImage LoadResourceImage(const char* kind, const std::string& name);
+
+}  // namespace platform::detail
+
+namespace platform::detail {
+// A device context on a window's surface for use inside its own painting:
+// releasing it does not ask for another repaint.
+HDC PaintDC(HWND hwnd);
+// Colours a window's owner chose for a control through WM_CTLCOLOR: the
+// brush's colour and the context's text colour. False when the owner left
+// the default.
+bool AskControlColors(HWND control, WORD kind, QColor& background, QColor& text);
+// The drawn picture of a bitmap handle (null for others).
+const QImage* BitmapImage(HGDIOBJ bitmap);
+}  // namespace platform::detail
