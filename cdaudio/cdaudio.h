@@ -12,6 +12,7 @@
 
 #include "cdaudio/local_drive.h"
 #include "cdaudio/settings.h"
+#include "cdaudio/shared_drive.h"
 #include "cdaudio/sim_disc.h"
 
 namespace cdaudio {
@@ -20,11 +21,17 @@ namespace cdaudio {
 // driver choice is read by the server from the platform settings.
 void UseSharedDrive();
 
+// What the server runs (its process id, driver and output, or why the driver
+// could not be loaded); nullopt when UseSharedDrive was not called or no
+// server can be reached.
+std::optional<ServerInfo> SharedDriveInfo();
+
 // Installs an in-process drive as the MCI and volume backends and returns it;
 // it stays installed until UninstallDrive() or the next install.
 std::shared_ptr<LocalDrive> InstallLocalDrive(const DriveConfig& config);
 
-// Removes whichever backends were installed.
+// Removes whichever backends were installed (the shared drive's connection
+// closes once the platform lets go of it).
 void UninstallDrive();
 
 }  // namespace cdaudio

@@ -50,6 +50,7 @@ std::shared_ptr<LocalDrive> InstallLocalDrive(const DriveConfig& config) {
 }
 
 void UninstallDrive() {
+    ReleaseSharedDrive();
     platform::SetMciBackend(nullptr);
     platform::SetAuxBackend(nullptr);
 }

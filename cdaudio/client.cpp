@@ -1,0 +1,154 @@
+#include "cdaudio/client.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "cdaudio/server_paths.h"
+
+namespace cdaudio {
+namespace {
+
+constexpr auto kReplyTimeout = std::chrono::seconds(3);
+constexpr int kStartTimeoutMs = 5000;
+
+int TryConnect(const std::filesystem::path& path) {
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.string().size() >= sizeof address.sun_path) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    std::strcpy(address.sun_path, path.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    timeval timeout{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    return fd;
+}
+
+// Starts the server detached from this process (double fork), so it outlives
+// the program that started it and never becomes its zombie.
+void StartServer(const std::string& program) {
+    const char* argv[] = {program.c_str(), nullptr};
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::execvp(argv[0], const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    if (child > 0) ::waitpid(child, nullptr, 0);
+}
+
+}  // namespace
+
+std::string ServerProgram() {
+    if (const char* path = std::getenv("SORVANE_CDSERVER"); path && *path) return path;
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    for (auto candidate : {self / "sorvane-cdserver", self.parent_path() / "bin" / "sorvane-cdserver"})
+        if (!error && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    return "sorvane-cdserver";
+}
+
+int ConnectOrStartServer(const std::filesystem::path& runtime) {
+    if (runtime.empty()) return -1;
+    auto socket = ServerSocketPath(runtime);
+    if (int fd = TryConnect(socket); fd >= 0) return fd;
+    // Two programs starting at once: the lock makes the second wait for the
+    // first one's server instead of starting its own.
+    int lock = ::open(ServerLockPath(runtime).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) return -1;
+    ::flock(lock, LOCK_EX);
+    int fd = TryConnect(socket);
+    if (fd < 0) {
+        StartServer(ServerProgram());
+        for (int waited = 0; fd < 0 && waited < kStartTimeoutMs; waited += 20) {
+            ::usleep(20'000);
+            fd = TryConnect(socket);
+        }
+    }
+    ::close(lock);
+    return fd;
+}
+
+ServerConnection::~ServerConnection() { Disconnect(); }
+
+bool ServerConnection::Connect() {
+    Disconnect();
+    fd_ = ConnectOrStartServer(platform::RuntimeDirectory());
+    if (fd_ < 0) return false;
+    broken_ = false;
+    receiver_ = std::thread([this] { Receive(); });
+    return true;
+}
+
+void ServerConnection::Disconnect() {
+    if (fd_ < 0) return;
+    ::shutdown(fd_, SHUT_RDWR);
+    if (receiver_.joinable()) receiver_.join();
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void ServerConnection::Receive() {
+    uint8_t buffer[wire::kMaxPacket];
+    while (true) {
+        ssize_t size = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (size <= 0 && errno == EINTR) continue;
+        auto reply = size > 0 ? wire::DecodeReply(buffer, static_cast<size_t>(size)) : std::nullopt;
+        if (size <= 0) break;
+        if (!reply) continue;
+        if (reply->kind == wire::Kind::Notify) {
+            if (onNotify) onNotify(*reply);
+            continue;
+        }
+        std::lock_guard lock(mutex_);
+        reply_ = std::move(reply);
+        replied_.notify_all();
+    }
+    std::lock_guard lock(mutex_);
+    broken_ = true;
+    replied_.notify_all();
+}
+
+std::optional<wire::Reply> ServerConnection::Call(const wire::Request& request) {
+    if (fd_ < 0) return std::nullopt;
+    std::lock_guard call(callMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        reply_.reset();
+        if (broken_) return std::nullopt;
+    }
+    auto bytes = wire::EncodeRequest(request);
+    if (::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) return std::nullopt;
+    std::unique_lock lock(mutex_);
+    if (!replied_.wait_for(lock, kReplyTimeout, [this] { return reply_ || broken_; }) || !reply_) {
+        broken_ = true;
+        return std::nullopt;
+    }
+    return std::move(reply_);
+}
+
+bool ServerConnection::SendRaw(const void* data, size_t size) {
+    return fd_ >= 0 && ::send(fd_, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+}
+
+}  // namespace cdaudio

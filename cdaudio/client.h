@@ -1,0 +1,49 @@
+// A process's connection to the device server. One connection carries every
+// instance the process opens; replies and notifications come back on it and
+// a receiver thread hands notifications to platform::MciNotify. Every wait
+// has a timeout, so a server that hangs or dies never hangs the program.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "cdaudio/protocol.h"
+
+namespace cdaudio {
+
+class ServerConnection {
+public:
+    ~ServerConnection();
+    // Connects to the running server, starting one when none answers.
+    bool Connect();
+    void Disconnect();
+    bool Connected() const { return fd_ >= 0; }
+    // One request and its reply; nullopt when the server is gone or silent.
+    std::optional<wire::Reply> Call(const wire::Request& request);
+    // Sends raw bytes as one message (for tests of the server's input checks).
+    bool SendRaw(const void* data, size_t size);
+
+    std::function<void(const wire::Reply&)> onNotify;  // called on the receiver thread
+
+private:
+    void Receive();
+    int fd_ = -1;
+    std::thread receiver_;
+    std::mutex callMutex_;  // one request in flight at a time
+    std::mutex mutex_;
+    std::condition_variable replied_;
+    std::optional<wire::Reply> reply_;
+    bool broken_ = false;
+};
+
+// Connects to the server's socket in `runtime`, or starts the server and
+// waits for it under the start lock. Returns the socket or -1.
+int ConnectOrStartServer(const std::filesystem::path& runtime);
+// The server program: SORVANE_CDSERVER, else sorvane-cdserver beside this
+// program (or in ../bin), else from PATH.
+std::string ServerProgram();
+
+}  // namespace cdaudio

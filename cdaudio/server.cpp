@@ -1,0 +1,291 @@
+#include "cdaudio/server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "cdaudio/device_service.h"
+#include "cdaudio/renderer.h"
+#include "cdaudio/server_paths.h"
+#include "cdaudio/settings.h"
+
+namespace cdaudio {
+namespace {
+
+uint64_t NowMs() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+int Listen(const std::filesystem::path& path) {
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.string().size() >= sizeof address.sun_path) return -1;
+    std::strcpy(address.sun_path, path.c_str());
+    ::unlink(path.c_str());
+    mode_t old = ::umask(0177);
+    int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::umask(old);
+    if (bound != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void Send(int fd, const wire::Reply& reply) {
+    auto bytes = wire::EncodeReply(reply);
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+// Plays the engine's sector ranges on the output, away from the lock that
+// guards the engine, so a slow drive never delays a status answer.
+class AudioPump {
+public:
+    AudioPump(Driver& driver, AudioOutput& output) : renderer_(driver, output), thread_([this] { Run(); }) {}
+    ~AudioPump() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    void Push(uint32_t from, uint32_t to, DWORD volume) {
+        std::lock_guard lock(mutex_);
+        // Past a few seconds of backlog the drive cannot keep up: skip ahead.
+        while (!queue_.empty() && queued_ > 4 * kFramesPerSecond) {
+            queued_ -= queue_.front().to - queue_.front().from;
+            queue_.pop_front();
+        }
+        queue_.push_back({from, to, volume});
+        queued_ += to - from;
+        wake_.notify_one();
+    }
+
+private:
+    struct Range {
+        uint32_t from, to;
+        DWORD volume;
+    };
+    void Run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            Range range = queue_.front();
+            queue_.pop_front();
+            queued_ -= range.to - range.from;
+            lock.unlock();
+            renderer_.Render(range.from, range.to, range.volume);
+            lock.lock();
+        }
+    }
+    Renderer renderer_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Range> queue_;
+    uint32_t queued_ = 0;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+class Server {
+public:
+    explicit Server(const ServerOptions& options) : options_(options), service_(MakeHooks()) {}
+    int Run();
+
+private:
+    DeviceService::Hooks MakeHooks();
+    void LoadDrive();
+    void WatchMedia();
+    void Accept();
+    void Receive(int fd);
+    void Drop(int fd);
+    bool ShouldExit(uint64_t now);
+
+    ServerOptions options_;
+    std::mutex mutex_;  // guards service_ and everything the engine touches
+    DeviceService service_;
+    std::unique_ptr<Driver> driver_;
+    std::unique_ptr<AudioOutput> output_;
+    std::unique_ptr<AudioPump> pump_;
+    int listener_ = -1;
+    std::set<int> clients_;
+    uint64_t idleSince_ = 0;
+    std::condition_variable trayWake_;
+    uint64_t trayAsked_ = 0;
+    bool trayOpen_ = false, stopping_ = false;
+};
+
+DeviceService::Hooks Server::MakeHooks() {
+    DeviceService::Hooks hooks;
+    hooks.notify = [](int fd, const wire::Reply& note) { Send(fd, note); };
+    hooks.played = [this](uint32_t from, uint32_t to, DWORD volume) {
+        if (pump_) pump_->Push(from, to, volume);
+    };
+    hooks.tray = [this](bool open) {
+        trayOpen_ = open;
+        ++trayAsked_;
+        trayWake_.notify_all();
+    };
+    return hooks;
+}
+
+void Server::LoadDrive() {
+    DriveConfig config = ReadPlatformSettings();
+    auto loaded = LoadDriver(config);
+    std::string note;
+    output_ = OpenOutput(config, &note);
+    if (!note.empty()) std::cerr << "sorvane-cdserver: " << note << "\n";
+    std::string info = "driver: " + (loaded.driver ? loaded.driver->Describe() : "none") + "\noutput: " + output_->Describe();
+    if (!loaded.driver) {
+        std::cerr << "sorvane-cdserver: " << loaded.error << "\n";
+        info += "\nerror: " + loaded.error;
+    }
+    driver_ = std::move(loaded.driver);
+    service_.SetInfo(info);
+    service_.GetEngine().SetLoadFailed(!driver_);
+    if (driver_) {
+        service_.GetEngine().SetMedia(driver_->Media());
+        pump_ = std::make_unique<AudioPump>(*driver_, *output_);
+    }
+}
+
+// Polls the drive once a second and carries out tray moves; a snapshot taken
+// while a tray move was asked for is stale and is not applied.
+void Server::WatchMedia() {
+    MediaSnapshot applied = driver_->Media();
+    uint64_t done = 0;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        trayWake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_ || trayAsked_ != done; });
+        if (stopping_) return;
+        uint64_t asked = trayAsked_;
+        bool open = trayOpen_;
+        lock.unlock();
+        if (asked != done) driver_->SetTray(open);
+        MediaSnapshot media = driver_->Media();
+        lock.lock();
+        done = asked;
+        if (trayAsked_ != asked || media == applied) continue;
+        applied = media;
+        service_.GetEngine().AdvanceTo(NowMs());
+        service_.GetEngine().SetMedia(media);
+    }
+}
+
+void Server::Accept() {
+    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+        ::close(fd);
+        return;
+    }
+    timeval timeout{1, 0};  // a client that stops reading cannot stall the server
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    clients_.insert(fd);
+}
+
+void Server::Receive(int fd) {
+    uint8_t buffer[wire::kMaxPacket];
+    ssize_t size = ::recv(fd, buffer, sizeof buffer, MSG_TRUNC | MSG_DONTWAIT);
+    if (size < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (size <= 0) return Drop(fd);
+    auto request = static_cast<size_t>(size) <= sizeof buffer ? wire::DecodeRequest(buffer, static_cast<size_t>(size))
+                                                              : std::nullopt;
+    if (!request) {
+        std::cerr << "sorvane-cdserver: dropped a malformed request of " << size << " bytes\n";
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    service_.GetEngine().AdvanceTo(NowMs());
+    wire::Reply reply = service_.Handle(fd, *request);
+    Send(fd, reply);
+}
+
+void Server::Drop(int fd) {
+    std::lock_guard lock(mutex_);
+    service_.Disconnected(fd);
+    clients_.erase(fd);
+    ::close(fd);
+}
+
+// Leaves only while holding the start lock, so a client that is about to
+// connect either finds this server still listening or starts a new one.
+bool Server::ShouldExit(uint64_t now) {
+    bool busy = !clients_.empty() || service_.GetEngine().Playing();
+    if (busy || idleSince_ == 0) idleSince_ = now;
+    if (busy || now - idleSince_ < static_cast<uint64_t>(options_.lingerMs)) return false;
+    int lock = ::open(ServerLockPath(options_.runtimeDir).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        if (lock >= 0) ::close(lock);
+        return false;
+    }
+    pollfd pending{listener_, POLLIN, 0};
+    bool waiting = ::poll(&pending, 1, 0) > 0;
+    if (!waiting) ::unlink(ServerSocketPath(options_.runtimeDir).c_str());
+    ::close(lock);
+    return !waiting;
+}
+
+int Server::Run() {
+    listener_ = Listen(ServerSocketPath(options_.runtimeDir));
+    if (listener_ < 0) {
+        std::cerr << "sorvane-cdserver: cannot listen in " << options_.runtimeDir << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    LoadDrive();
+    std::thread watcher;
+    if (driver_) watcher = std::thread([this] { WatchMedia(); });
+    while (true) {
+        uint64_t now = NowMs();
+        bool playing;
+        {
+            std::lock_guard lock(mutex_);
+            service_.GetEngine().AdvanceTo(now);
+            playing = service_.GetEngine().Playing();
+        }
+        if (ShouldExit(now)) break;
+        std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+        for (int fd : clients_) fds.push_back({fd, POLLIN, 0});
+        ::poll(fds.data(), fds.size(), playing ? 20 : 200);
+        if (fds[0].revents & POLLIN) Accept();
+        for (size_t i = 1; i < fds.size(); ++i)
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) Receive(fds[i].fd);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    trayWake_.notify_all();
+    if (watcher.joinable()) watcher.join();
+    pump_.reset();
+    ::close(listener_);
+    return 0;
+}
+
+}  // namespace
+
+int RunServer(const ServerOptions& options) {
+    Server server(options);
+    return server.Run();
+}
+
+}  // namespace cdaudio

@@ -1,0 +1,52 @@
+// The MCI and volume backends of a program that uses the shared drive: they
+// forward each call to the device server, keeping this process's device ids
+// stable across a reconnect (the server hands out its own).
+#pragma once
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "cdaudio/client.h"
+#include "platform/auxvol.h"
+#include "platform/mci.h"
+
+namespace cdaudio {
+
+struct ServerInfo {
+    int pid = 0;
+    std::string text;  // "driver: ...", "output: ...", "error: ..." lines
+};
+
+class SharedDrive : public platform::MciBackend, public platform::AuxBackend {
+public:
+    ~SharedDrive() override = default;
+    DWORD SendCommand(UINT deviceId, UINT message, DWORD flags, void* params) override;
+    UINT NumDevs() override;
+    UINT GetDevCaps(UINT deviceId, AUXCAPS* caps) override;
+    UINT GetVolume(UINT deviceId, DWORD* volume) override;
+    UINT SetVolume(UINT deviceId, DWORD volume) override;
+    std::optional<ServerInfo> Info();
+
+private:
+    struct Instance {
+        UINT remote = 0;
+        DWORD timeFormat = MCI_FORMAT_TMSF;
+    };
+    DWORD Open(MCI_OPEN_PARMS* params);
+    std::optional<wire::Reply> Call(wire::Request request, UINT localId = 0);
+    bool Reconnect();
+    std::optional<UINT> RemoteOpen();
+    void OnNotify(const wire::Reply& note);
+
+    std::mutex callMutex_;  // serialises calls and reconnects
+    std::mutex mapMutex_;   // guards instances_ (read by the receiver thread)
+    ServerConnection connection_;
+    std::map<UINT, Instance> instances_;
+    UINT nextLocal_ = 1;
+};
+
+// Forgets the drive UseSharedDrive installed (for UninstallDrive).
+void ReleaseSharedDrive();
+
+}  // namespace cdaudio
