@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     open.lpstrDeviceType = "CDAUDIO";
     DWORD result = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE | MCI_WAIT, &open);
     auto info = cdaudio::SharedDriveInfo();
-    if (info) std::printf("%s\n", info->text.c_str());
+    if (info) std::printf("server pid: %d\n%s\n", info->pid, info->text.c_str());
     if (result != 0) {
         std::fprintf(stderr, "sorvane-cdstatus: cannot open the CD device (error %u)%s\n", result,
                      info ? "" : ": no device server");
