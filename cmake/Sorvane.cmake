@@ -72,7 +72,18 @@ function(sorvane_embed_files target)
     COMMAND embed "${out}" ${E_KIND} ${E_FILES}
     DEPENDS embed ${E_FILES} ${E_DEPENDS}
     COMMENT "Embedding ${E_NAME} resources into ${target}")
-  target_sources(${target} PRIVATE "${out}")
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    # Nothing refers to a resource table by name, so a linker would drop it
+    # from an archive: programs that link the library get the objects instead.
+    set(objects ${target}_${E_NAME}_resources)
+    add_library(${objects} OBJECT "${out}")
+    target_include_directories(${objects} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_sources(${target} INTERFACE $<TARGET_OBJECTS:${objects}>)
+    add_dependencies(${target} ${objects})
+  else()
+    target_sources(${target} PRIVATE "${out}")
+  endif()
 endfunction()
 
 # sorvane_add_dialogs(target FILES a.dlg b.dlg): checks the templates at

@@ -106,7 +106,7 @@ bool ButtonWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
         Clicked();
         return true;
     case WM_LBUTTONDOWN:
-        if (!isEnabled()) return true;
+        if (!isEnabled() || !IsWindowEnabled(Self() ? Self()->parent : 0)) return true;
         tracking_ = true;
         setFocus(Qt::MouseFocusReason);
         SetPressed(true);
@@ -167,8 +167,14 @@ void ButtonWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) SendMessage(hwnd_, WM_LBUTTONUP, 0, Point(e));
 }
 void ButtonWidget::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) SendMessage(hwnd_, WM_KEYDOWN, 0x20, 0);
-    else if (e->key() != Qt::Key_Space) e->ignore();
+    bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
+        SendMessage(hwnd_, WM_KEYDOWN, 0x20, 0);
+    } else if (enter && !checkBox_ && !ownerDrawn_ && isEnabled()) {
+        Clicked();  // a focused push button is the default button
+    } else if (e->key() != Qt::Key_Space) {
+        e->ignore();
+    }
 }
 void ButtonWidget::keyReleaseEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) SendMessage(hwnd_, WM_KEYUP, 0x20, 0);

@@ -245,6 +245,18 @@ HBITMAP CreateDIBitmap(HDC, const void* block, size_t blockSize, size_t bitsOffs
     uint32_t headerSize;
     std::memcpy(&headerSize, block, 4);
     if (headerSize != 40) return 0;
+    int32_t width, height;
+    uint16_t bitCount;
+    uint32_t compression;
+    std::memcpy(&width, static_cast<const char*>(block) + 4, 4);
+    std::memcpy(&height, static_cast<const char*>(block) + 8, 4);
+    std::memcpy(&bitCount, static_cast<const char*>(block) + 14, 2);
+    std::memcpy(&compression, static_cast<const char*>(block) + 16, 4);
+    if (width <= 0 || height == 0 || width > 16384 || std::abs(static_cast<long>(height)) > 16384) return 0;
+    if (compression == 0 || compression == 3) {  // uncompressed rows must all be there
+        uint64_t stride = ((static_cast<uint64_t>(width) * bitCount + 31) / 32) * 4;
+        if (bitsOffset + stride * static_cast<uint64_t>(std::abs(static_cast<long>(height))) > blockSize) return 0;
+    }
     QByteArray file(14, '\0');
     uint32_t fileSize = static_cast<uint32_t>(14 + blockSize);
     uint32_t offset = static_cast<uint32_t>(14 + bitsOffset);

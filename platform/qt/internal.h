@@ -53,6 +53,7 @@ struct WindowImpl {
     COLORREF background = 0xC0C0C0;
     uint32_t font = 0;          // HFONT set with WM_SETFONT
     bool destroying = false;
+    bool disabled = false;
 
     static WindowImpl* Find(HWND hwnd);
     static WindowImpl& Register(TWindow* object, HWND parent, bool isControl);

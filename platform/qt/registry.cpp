@@ -173,18 +173,25 @@ BOOL IsWindowVisible(HWND hwnd) {
     return window && window->widget && window->widget->isVisible() ? TRUE : FALSE;
 }
 
+// A disabled top-level window takes no input; its controls keep their look
+// (the toolkit would also disable the owned windows, which must stay usable).
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
     WindowImpl* window = WindowImpl::Find(hwnd);
     if (!window || !window->widget) return FALSE;
-    bool wasDisabled = !window->widget->isEnabled();
-    window->widget->setEnabled(enable != FALSE);
-    window->widget->update();
+    bool wasDisabled = window->disabled;
+    window->disabled = !enable;
+    if (window->isControl) {
+        window->widget->setEnabled(enable != FALSE);
+        window->widget->update();
+    } else {
+        window->widget->setAttribute(Qt::WA_TransparentForMouseEvents, window->disabled);
+    }
     return wasDisabled ? TRUE : FALSE;
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {
     WindowImpl* window = WindowImpl::Find(hwnd);
-    return window && window->widget && window->widget->isEnabled() ? TRUE : FALSE;
+    return window && window->widget && !window->disabled ? TRUE : FALSE;
 }
 
 BOOL SetWindowText(HWND hwnd, const char* text) {

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/example/example_dialog.h"
+#include "platform/harness.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+
+namespace {
+
+// Records what reaches it, in order.
+class TRecorder : public TDialog {
+public:
+    TRecorder() : TDialog(nullptr, "TestDlg") {}
+    std::vector<std::string> seen;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+        case WM_TIMER: seen.push_back("timer " + std::to_string(wParam) + " at " + std::to_string(GetTickCount())); return 0;
+        case WM_USER + 7: seen.push_back("user " + std::to_string(wParam)); return 42;
+        case WM_DESTROY: seen.push_back("destroy"); break;
+        default: break;
+        }
+        return TDialog::WndProc(message, wParam, lParam);
+    }
+
+protected:
+    void SetupWindow() override { seen.push_back("setup, control 11 exists: " + std::to_string(GetDlgItem(Handle(), 11) != 0)); }
+    void Command(int id, int code) override { seen.push_back("command " + std::to_string(id) + "/" + std::to_string(code)); }
+};
+
+TEST(Window, DispatchesByMessageAndById) {
+    platform::Harness h;
+    TRecorder dialog;
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(SendMessage(dialog.Handle(), WM_USER + 7, 3, 0), 42);
+    PostMessage(dialog.Handle(), WM_USER + 7, 4, 0);
+    EXPECT_EQ(dialog.seen.size(), 2u) << "a posted message waits for the loop";
+    h.Pump();
+    h.Click(GetDlgItem(dialog.Handle(), 11));
+    h.Click(GetDlgItem(dialog.Handle(), 12));
+    EXPECT_EQ(dialog.seen, (std::vector<std::string>{"setup, control 11 exists: 1", "user 3", "user 4",
+                                                     "command 11/0", "command 12/0"}));
+    EXPECT_EQ(IsDlgButtonChecked(dialog.Handle(), 12), 0u) << "an owner-drawn manual check box waits for its owner";
+}
+
+TEST(Window, ManualClockFiresTimersInOrderWithTheirIds) {
+    platform::Harness h;
+    TRecorder dialog;
+    ASSERT_TRUE(dialog.Create());
+    dialog.seen.clear();
+    SetTimer(dialog.Handle(), 423, 200);
+    SetTimer(dialog.Handle(), 7, 300);
+    h.Advance(std::chrono::milliseconds(650));
+    KillTimer(dialog.Handle(), 423);
+    h.Advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(dialog.seen, (std::vector<std::string>{"timer 423 at 200", "timer 7 at 300", "timer 423 at 400",
+                                                     "timer 423 at 600", "timer 7 at 600", "timer 7 at 900"}));
+    EXPECT_EQ(h.Now(), 950u);
+}
+
+TEST(Window, DestroyingADialogTellsItAndFreesItsHandles) {
+    platform::Harness h;
+    TRecorder dialog;
+    ASSERT_TRUE(dialog.Create());
+    HWND handle = dialog.Handle(), button = GetDlgItem(handle, 11);
+    SetTimer(handle, 1, 10);
+    EXPECT_TRUE(DestroyWindow(handle));
+    EXPECT_EQ(dialog.seen.back(), "destroy");
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_FALSE(IsWindow(button));
+    EXPECT_EQ(dialog.Handle(), 0u);
+    h.Advance(std::chrono::milliseconds(50));  // the timer died with the window
+    EXPECT_EQ(dialog.seen.back(), "destroy");
+}
+
+TEST(Window, MissingTemplateFailsToCreate) {
+    platform::Harness h;
+    TDialog dialog(nullptr, "NoSuchDialog");
+    EXPECT_FALSE(dialog.Create());
+    EXPECT_EQ(dialog.Handle(), 0u);
+}
+
+TEST(Window, TextAndStateOfControls) {
+    platform::Harness h;
+    TRecorder dialog;
+    ASSERT_TRUE(dialog.Create());
+    HWND d = dialog.Handle();
+    EXPECT_TRUE(SetDlgItemText(d, 16, "Status Line"));
+    char text[6];
+    EXPECT_EQ(GetDlgItemText(d, 16, text, sizeof text), 5u);
+    EXPECT_STREQ(text, "Statu");
+    EXPECT_EQ(GetWindowTextLength(GetDlgItem(d, 16)), 11);
+    CheckDlgButton(d, 12, 1);
+    EXPECT_EQ(IsDlgButtonChecked(d, 12), 1u);
+    EnableWindow(GetDlgItem(d, 11), FALSE);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 11)));
+    h.Click(GetDlgItem(d, 11));
+    EXPECT_EQ(dialog.seen.size(), 1u) << "a disabled button does not click";
+    SetWindowText(d, "Sorvane (Stop)");
+    GetWindowText(d, text, sizeof text);
+    EXPECT_STREQ(text, "Sorva");
+}
+
+TEST(Window, KeyboardEnterAndEscape) {
+    platform::Harness h;
+    TRecorder dialog;
+    ASSERT_TRUE(dialog.Create());
+    ShowWindow(dialog.Handle(), SW_SHOW);
+    SetFocus(GetDlgItem(dialog.Handle(), 11));
+    h.KeyDown(GetDlgItem(dialog.Handle(), 11), VK_RETURN);
+    h.KeyDown(GetDlgItem(dialog.Handle(), 13), VK_ESCAPE);
+    h.KeyDown(GetDlgItem(dialog.Handle(), 11), VK_SPACE);
+    h.KeyUp(GetDlgItem(dialog.Handle(), 11), VK_SPACE);
+    EXPECT_EQ(dialog.seen, (std::vector<std::string>{"setup, control 11 exists: 1", "command 11/0", "command 2/0",
+                                                     "command 11/0"}));
+}
+
+TEST(Window, ExampleDialogWorksAndShowsTheButtonLibraryLook) {
+    platform::Harness h;
+    TExampleDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    ShowWindow(dialog.Handle(), SW_SHOW);
+    h.Advance(std::chrono::milliseconds(3000));
+    EXPECT_EQ(dialog.Ticks(), 3);
+    h.Click(GetDlgItem(dialog.Handle(), 102));
+    EXPECT_TRUE(dialog.LampOn());
+    h.Type(GetDlgItem(dialog.Handle(), 101), "Ada");
+    h.Click(GetDlgItem(dialog.Handle(), 110));
+    ASSERT_EQ(h.MessageBoxes().size(), 1u);
+    EXPECT_EQ(h.MessageBoxes()[0].text, "Hello, Ada!");
+    EXPECT_EQ(h.MessageBoxes()[0].type, MB_OK | MB_ICONEXCLAMATION);
+    auto shot = std::filesystem::temp_directory_path() / "platform_example.png";
+    ASSERT_TRUE(h.Screenshot(dialog.Handle(), shot.string()));
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    h.Click(GetDlgItem(dialog.Handle(), IDOK));
+    EXPECT_FALSE(IsWindow(dialog.Handle()));
+}
+
+// A modal dialog disables its owner and returns what ended it.
+class TModal : public TDialog {
+public:
+    explicit TModal(TWindow* parent) : TDialog(parent, "TestDlg") {}
+protected:
+    void Command(int id, int code) override {
+        if (id == 11) EndDialog(77);
+        else TDialog::Command(id, code);
+    }
+};
+
+TEST(Window, ModalDialogReturnsItsResult) {
+    platform::Harness h;
+    TRecorder owner;
+    ASSERT_TRUE(owner.Create());
+    bool ownerDisabled = false;
+    h.OnModal([&](HWND modal) {
+        ownerDisabled = !IsWindowEnabled(owner.Handle());
+        h.Click(GetDlgItem(modal, 11));
+    });
+    TModal modal(&owner);
+    EXPECT_EQ(modal.Execute(), 77);
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(IsWindowEnabled(owner.Handle()));
+    EXPECT_EQ(h.UnendedModals(), 0);
+    h.OnModal(nullptr);
+    TModal forgotten(&owner);
+    EXPECT_EQ(forgotten.Execute(), IDCANCEL);
+    EXPECT_EQ(h.UnendedModals(), 1);
+}
+
+}  // namespace
