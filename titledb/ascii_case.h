@@ -13,8 +13,4 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Upper-cases a zero-terminated text in place.
 void UpperCaseAscii(char* text);
 
-// Whether text, upper-cased, contains upperNeedle (already upper-cased).
-// An empty needle is contained in nothing.
-bool ContainsUpperCased(std::string_view text, std::string_view upperNeedle);
-
 }  // namespace titledb

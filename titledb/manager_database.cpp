@@ -6,6 +6,7 @@
 
 #include "titledb/ascii_case.h"
 #include "titledb/record_reader.h"
+#include "titledb/slot_search.h"
 
 using namespace titledb;
 
@@ -20,12 +21,13 @@ bool TManagerDatabase::ReadNext() {
 }
 
 bool TManagerDatabase::ReadNextUnlocked() {
-    record_.Slots.clear();
     std::optional<TDiscKey> key = ReadKey(file_, position_);
-    if (!key) return false;
+    if (!key) {
+        record_.Slots.clear();
+        return false;
+    }
     ++recNo_;
-    MakeBlankRecord(record_, *key);
-    std::uint64_t slotBytes = ReadSlots(file_, position_ + KeySize, record_);
+    std::uint64_t slotBytes = ReadRecordBody(file_, position_ + KeySize, *key, record_);
     position_ += KeySize + slotBytes;
     return slotBytes == SlotSize * record_.Slots.size();
 }
@@ -59,11 +61,8 @@ std::int16_t TManagerDatabase::FindTrack(const char* name) {
 
 std::int16_t TManagerDatabase::FindText(char* text) {
     UpperCaseAscii(text);
-    std::string_view wanted(text);
-    return SearchOn([&](const TDiscRecord& record) {
-        return std::any_of(record.Slots.begin(), record.Slots.end(),
-                           [&](const TTitleText& slot) { return ContainsUpperCased(slot.Text(), wanted); });
-    });
+    const TSlotSearch search(text);
+    return SearchOn([&](const TDiscRecord& record) { return search.AnySlotContains(record.Slots); });
 }
 
 bool TManagerDatabase::SkipRecords(std::uint16_t count, std::uint64_t& offset) {
@@ -83,8 +82,7 @@ void TManagerDatabase::ReadRecord(std::uint16_t m) {
     if (m == 0 || !SkipRecords(static_cast<std::uint16_t>(m - 1), offset)) return;
     std::optional<TDiscKey> key = ReadKey(file_, offset);
     if (!key) return;
-    MakeBlankRecord(record_, *key);
-    ReadSlots(file_, offset + KeySize, record_);
+    ReadRecordBody(file_, offset + KeySize, *key, record_);
     position_ = offset + RecordSize(key->TrackCount);
 }
 

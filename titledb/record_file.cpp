@@ -75,13 +75,19 @@ bool TRecordFile::FillWindow(std::uint64_t offset) {
     return windowLength_ > 0;
 }
 
-std::size_t TRecordFile::ReadAt(std::uint64_t offset, void* dest, std::size_t length) {
+std::size_t TRecordFile::View(std::uint64_t offset, std::size_t length, const std::uint8_t** bytes) {
     length = std::min(length, WindowSize);
     bool inWindow = offset >= windowOffset_ && offset - windowOffset_ + length <= windowLength_;
     if (!inWindow && !FillWindow(offset)) return 0;
     std::size_t start = static_cast<std::size_t>(offset - windowOffset_);
-    std::size_t available = std::min(length, windowLength_ - start);
-    std::memcpy(dest, window_.get() + start, available);
+    *bytes = window_.get() + start;
+    return std::min(length, windowLength_ - start);
+}
+
+std::size_t TRecordFile::ReadAt(std::uint64_t offset, void* dest, std::size_t length) {
+    const std::uint8_t* bytes = nullptr;
+    std::size_t available = View(offset, length, &bytes);
+    if (available > 0) std::memcpy(dest, bytes, available);
     return available;
 }
 

@@ -29,6 +29,10 @@ public:
     // not exceed WindowSize.
     std::size_t ReadAt(std::uint64_t offset, void* dest, std::size_t length);
 
+    // As ReadAt, but points *bytes into the read window instead of copying;
+    // valid until the next call on this object.
+    std::size_t View(std::uint64_t offset, std::size_t length, const std::uint8_t** bytes);
+
     // Writes all bytes or reports failure.
     bool WriteAt(std::uint64_t offset, const void* source, std::size_t length);
 

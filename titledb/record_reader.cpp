@@ -1,5 +1,8 @@
 #include "titledb/record_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace titledb {
 
 std::optional<TDiscKey> ReadKey(TRecordFile& file, std::uint64_t offset) {
@@ -8,20 +11,29 @@ std::optional<TDiscKey> ReadKey(TRecordFile& file, std::uint64_t offset) {
     return TDiscKey::Decode(bytes);
 }
 
+static_assert(sizeof(TTitleText) == SlotSize, "the slots of a record lie back to back");
+
 std::uint64_t ReadSlots(TRecordFile& file, std::uint64_t offset, TDiscRecord& record) {
-    std::uint64_t read = 0;
-    for (TTitleText& slot : record.Slots) {
-        TTitleText arrived;
-        if (file.ReadAt(offset + read, arrived.Bytes.data(), SlotSize) != SlotSize) break;
-        slot = arrived;
-        read += SlotSize;
-    }
-    return read;
+    const std::uint8_t* bytes = nullptr;
+    std::size_t whole = file.View(offset, record.Slots.size() * SlotSize, &bytes) / SlotSize;
+    if (whole > 0) std::memcpy(static_cast<void*>(record.Slots.data()), bytes, whole * SlotSize);
+    return whole * SlotSize;
 }
 
 void MakeBlankRecord(TDiscRecord& record, const TDiscKey& key) {
     record.Key = key;
     record.Slots.assign(SlotCount(key.TrackCount), TTitleText{});
+}
+
+// The slots that arrive are copied over whatever the vector held; only the
+// ones that do not arrive need clearing, which spares a sequential pass from
+// writing every record twice.
+std::uint64_t ReadRecordBody(TRecordFile& file, std::uint64_t offset, const TDiscKey& key, TDiscRecord& record) {
+    record.Key = key;
+    record.Slots.resize(SlotCount(key.TrackCount));
+    std::uint64_t read = ReadSlots(file, offset, record);
+    std::fill(record.Slots.begin() + static_cast<std::ptrdiff_t>(read / SlotSize), record.Slots.end(), TTitleText{});
+    return read;
 }
 
 TScanResult ScanForKey(TRecordFile& file, const TDiscKey& key) {

@@ -20,6 +20,10 @@ std::uint64_t ReadSlots(TRecordFile& file, std::uint64_t offset, TDiscRecord& re
 // n + 2 slots, all zero, for a record with the given key.
 void MakeBlankRecord(TDiscRecord& record, const TDiscKey& key);
 
+// Reads the record with this key whose slots start at offset: the slots
+// that arrive whole, the rest empty. Returns how many slot bytes arrived.
+std::uint64_t ReadRecordBody(TRecordFile& file, std::uint64_t offset, const TDiscKey& key, TDiscRecord& record);
+
 struct TScanResult {
     bool Matched = false;
     // On a match the record's start. Otherwise where a new record belongs:

@@ -88,6 +88,27 @@ TEST_F(TitleDbManager, FindTextMatchesAnyPartOfAnyText) {
     EXPECT_STREQ(caller, "MOON \xe9") << "only ASCII letters are upper-cased in the caller's buffer";
 }
 
+// Only the texts count: not the bytes behind a zero, not a run of bytes
+// across two slots; a hit counts wherever it lies in the record.
+TEST_F(TitleDbManager, FindTextLooksOnlyAtTheTexts) {
+    using namespace std::string_literals;
+    Record deep = Numbered(0x00050000, 12);
+    deep.slots[10] = "Blue Moon";
+    const std::string full40 = std::string(36, 'x') + "MOON";
+    Write({
+        {0x00010000, 1, {"Sun\0moonlight"s, "-", "-"}},            // behind the zero
+        {0x00020000, 1, {std::string(38, 'x') + "MOO", "N", "-"}},  // across a border
+        {0x00030000, 0, {"-", std::string(30, ' ') + "moon"}},       // the last bytes of a record
+        deep,                                                       // far inside a record
+        {0x00040000, 0, {full40 + "MOON", "-"}},                    // no zero: 40 characters count
+    });
+    char moon[] = "moon";
+    EXPECT_EQ(Visit([&] { return db_.FindText(moon); }), (std::vector<int>{3, 4, 5}));
+    char whole[41];
+    std::strcpy(whole, full40.c_str());
+    EXPECT_EQ(Visit([&] { return db_.FindText(whole); }), (std::vector<int>{5}));
+}
+
 TEST_F(TitleDbManager, FindByArtistAndFindTrackCompareWholeTexts) {
     const struct {
         const char* text;

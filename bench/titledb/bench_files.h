@@ -1,0 +1,34 @@
+// Database files for the benchmarks and the physical baselines they are
+// measured against: one sequential read of the file, and one read and write
+// of it in place.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "titledb/disc_record.h"
+
+namespace bench {
+
+// A file of `records` records with 8 to 20 tracks each, made once per size
+// and kept for the run. Record i (1-based) has the key {i, n}.
+struct TBenchFile {
+    std::string Path;
+    std::uint64_t Size = 0;
+    TDiscKey FirstKey;
+    TDiscKey LastKey;
+};
+
+const TBenchFile& FileOfRecords(int records);
+
+// A key that no bench file holds.
+constexpr TDiscKey MissingKey{0x00FFFFFF, 10};
+
+// Baselines on an already open descriptor, the way the database keeps its
+// file open; each returns a checksum so that the work is not optimised away.
+std::uint64_t ReadWholeFile(int fd);
+std::uint64_t ReadAndWriteWholeFile(int fd);
+
+// Cuts the file back to its generated length after a benchmark appended.
+void RestoreLength(const TBenchFile& file);
+
+}  // namespace bench
