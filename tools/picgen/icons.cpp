@@ -9,7 +9,8 @@
 namespace picgen {
 namespace {
 
-void IconDisc(QPainter& p, QPointF centre, double radius) {
+// The disc's centre hole shows `hole`, or what lies under the icon when transparent.
+void IconDisc(QPainter& p, QPointF centre, double radius, QColor hole = Qt::transparent) {
     QConicalGradient sheen(centre, 30);
     sheen.setColorAt(0.0, QColor(210, 210, 215));
     sheen.setColorAt(0.1, QColor(255, 255, 255));
@@ -25,7 +26,9 @@ void IconDisc(QPainter& p, QPointF centre, double radius) {
     p.drawEllipse(centre, radius, radius);
     p.setBrush(QColor(235, 235, 240));
     p.drawEllipse(centre, radius * 0.32, radius * 0.32);
-    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setPen(Qt::NoPen);
+    p.setBrush(hole);
     p.drawEllipse(centre, radius * 0.12, radius * 0.12);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
@@ -52,7 +55,7 @@ void SaverIcon(QPainter& p) {
     p.save();
     p.translate(18, 16);
     p.scale(1.0, 0.45);
-    IconDisc(p, QPointF(0, 0), 8);
+    IconDisc(p, QPointF(0, 0), 8, Qt::black);
     p.restore();
     p.setPen(QPen(QColor(255, 30, 30), 1.2));
     p.drawLine(QPointF(8, 7), QPointF(16, 16));
