@@ -1,7 +1,10 @@
 // The message queue, the loops that empty it, and window timers.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
+#include <unistd.h>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -193,6 +196,32 @@ DWORD GetTickCount() {
 void PostQuitMessage(int code) { Post(0, WM_QUIT, static_cast<WPARAM>(code), 0); }
 
 namespace platform {
+namespace {
+
+// A request from the system to end the program (SIGTERM at logout, SIGINT
+// from a terminal) closes the main window the ordinary way, so settings are
+// written as after EXIT. The signal handler only writes a byte to a pipe.
+int closePipe[2] = {-1, -1};
+
+void RequestClose(int) {
+    char byte = 1;
+    [[maybe_unused]] ssize_t written = ::write(closePipe[1], &byte, 1);
+}
+
+std::unique_ptr<QSocketNotifier> WatchCloseRequests(HWND mainWindow) {
+    if (closePipe[0] < 0 && ::pipe(closePipe) != 0) return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(closePipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [mainWindow] {
+        char byte;
+        [[maybe_unused]] ssize_t got = ::read(closePipe[0], &byte, 1);
+        PostMessage(mainWindow, WM_CLOSE, 0, 0);
+    });
+    std::signal(SIGTERM, RequestClose);
+    std::signal(SIGINT, RequestClose);
+    return notifier;
+}
+
+}  // namespace
 
 struct Application::Toolkit {
     std::unique_ptr<QApplication> app;
@@ -220,6 +249,7 @@ int Application::Run(TWindow& mainWindow) {
         w->widget->setProperty("sorvaneMain", true);
     else
         return 1;
+    auto watcher = WatchCloseRequests(mainWindow.Handle());
     while (!QuitRequested()) {
         if (!DispatchOne()) QApplication::exec();
     }
@@ -231,6 +261,7 @@ int Application::RunWithIdle(TWindow& mainWindow, const std::function<void()>& i
         w->widget->setProperty("sorvaneMain", true);
     else
         return 1;
+    auto watcher = WatchCloseRequests(mainWindow.Handle());
     while (!QuitRequested()) {
         QApplication::processEvents(QEventLoop::AllEvents);
         if (DispatchOne()) continue;

@@ -1,0 +1,123 @@
+#include "player/info_editor.h"
+
+#include <cstdio>
+
+namespace {
+constexpr int IdTrackName = 102;
+constexpr int IdNext = 119;
+constexpr int IdPrev = 120;
+constexpr int IdTrackNumber = 200;
+constexpr int IdArtist = 300;
+constexpr int IdTitle = 400;
+constexpr int FieldLimit = 40;
+}  // namespace
+
+TInfoEditor::TInfoEditor(TWindow* parent) : TDialog(parent, "CDDBASEM"), Database(std::make_unique<TTitleDatabase>()) {
+    Database->Init();
+    Database->Open("SORVAN.RCD");
+}
+
+LRESULT TInfoEditor::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ACTIVATE:
+        SaveAll();
+        break;
+    case WM_CLOSE:
+        ShowWindow(Handle(), SW_HIDE);
+        return 0;
+    default:
+        break;
+    }
+    return TDialog::WndProc(message, wParam, lParam);
+}
+
+void TInfoEditor::SetupWindow() {
+    for (int id : {IdTrackName, IdArtist, IdTitle}) SendDlgItemMessage(Handle(), id, EM_LIMITTEXT, FieldLimit, 0);
+    // Opened before any disc was looked up, the fields start empty: the
+    // database has nothing to fill them with yet.
+    for (int id : {IdTrackName, IdArtist, IdTitle}) SetDlgItemText(Handle(), id, "");
+    SetDlgItemText(Handle(), IdTrackNumber, "01");
+}
+
+void TInfoEditor::Command(int id, int notifyCode) {
+    switch (id) {
+    case IdNext:
+        SaveAll();
+        if (ShownTrack_ < TrackSlots()) {
+            ++ShownTrack_;
+            ShowTrack();
+        }
+        break;
+    case IdPrev:
+        SaveAll();
+        if (ShownTrack_ > 1) {
+            --ShownTrack_;
+            ShowTrack();
+        }
+        break;
+    default:
+        TDialog::Command(id, notifyCode);
+    }
+}
+
+void TInfoEditor::LoadDisc(DWORD discLength, BYTE trackCount) {
+    if (!Database) return;
+    bool known = Database->Find(TDiscKey{discLength, trackCount});
+    if (!known || IsWindowVisible(Handle())) ShowEditor();
+}
+
+void TInfoEditor::ShowEditor() {
+    ShowWindow(Handle(), SW_SHOW);
+    ShownTrack_ = 1;
+    ShowTrack();
+    char text[41] = "";
+    Database->GetSlot(0, text);
+    SetDlgItemText(Handle(), IdTitle, text);
+    text[0] = '\0';
+    Database->GetSlot(TrackSlots() + 1, text);
+    SetDlgItemText(Handle(), IdArtist, text);
+    SendDlgItemMessage(Handle(), IdTitle, EM_SETMODIFY, FALSE, 0);
+    SendDlgItemMessage(Handle(), IdArtist, EM_SETMODIFY, FALSE, 0);
+}
+
+void TInfoEditor::ShowTrack() {
+    char text[41] = "";
+    Database->GetSlot(ShownTrack_, text);
+    SetDlgItemText(Handle(), IdTrackName, text);
+    SendDlgItemMessage(Handle(), IdTrackName, EM_SETMODIFY, FALSE, 0);
+    char number[8];
+    std::snprintf(number, sizeof number, "%02u", static_cast<unsigned>(ShownTrack_));
+    SetDlgItemText(Handle(), IdTrackNumber, number);
+}
+
+void TInfoEditor::SaveAll() {
+    if (!Database->Loaded()) return;
+    SaveField(IdTitle, 0);
+    SaveField(IdArtist, TrackSlots() + 1);
+    SaveField(IdTrackName, ShownTrack_);
+}
+
+void TInfoEditor::SaveField(int control, unsigned slot) {
+    if (!SendDlgItemMessage(Handle(), control, EM_GETMODIFY, 0, 0)) return;
+    char text[FieldLimit + 1] = "";
+    GetDlgItemText(Handle(), control, text, sizeof text);
+    Database->SetSlot(slot, text);
+    if (!Database->Store() && !StoreFailureTold && StoreFailed) {
+        // The user's names would otherwise vanish without a word.
+        StoreFailureTold = true;
+        StoreFailed();
+    }
+    SendDlgItemMessage(Handle(), control, EM_SETMODIFY, FALSE, 0);
+}
+
+void TInfoEditor::GetTitle(char* dest) const { Database->GetSlot(0, dest); }
+
+void TInfoEditor::GetArtist(char* dest) const {
+    if (Database->Loaded()) Database->GetSlot(TrackSlots() + 1, dest);
+}
+
+void TInfoEditor::GetTrackName(BYTE track, char* dest) const {
+    if (Database->Loaded()) Database->GetSlot(track, dest);
+}
+
+unsigned TInfoEditor::TrackSlots() const { return Database->Key().TrackCount; }

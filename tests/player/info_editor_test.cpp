@@ -1,0 +1,158 @@
+#include <fstream>
+#include <iterator>
+
+#include "player/player_ids.h"
+#include "tests/player/player_fixture.h"
+#include "titledb/title_database.h"
+
+using namespace player;
+
+namespace {
+
+constexpr int IdTrackName = 102, IdNext = 119, IdPrev = 120, IdTrackNumber = 200, IdArtist = 300, IdTitle = 400;
+
+class InfoEditorTest : public PlayerTest {
+protected:
+    std::string Rcd() const {
+        std::ifstream in(Data() / "SORVAN.RCD", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The slot texts of the one record in the file.
+    std::vector<std::string> StoredSlots() const {
+        std::string file = Rcd();
+        std::vector<std::string> slots;
+        if (file.size() < 5) return slots;
+        size_t count = static_cast<unsigned char>(file[4]) + 2u;
+        for (size_t i = 0; i < count && 5 + 41 * (i + 1) <= file.size(); ++i)
+            slots.emplace_back(file.c_str() + 5 + 41 * i);
+        return slots;
+    }
+    void TypeInto(int id, const std::string& text) {
+        HWND edit = GetDlgItem(Editor(), id);
+        SetFocus(edit);
+        h_.Type(edit, text);
+    }
+    void PressEditor(int id) {
+        SendMessage(Editor(), WM_COMMAND, static_cast<WPARAM>(id), 0);
+        h_.Pump();
+    }
+};
+
+TEST_F(InfoEditorTest, AnUnknownDiscOpensTheEditorWithEmptyFields) {
+    InsertDisc(Disc({"04:10", "03:00"}));
+    Start();
+    Wait(400);
+    EXPECT_TRUE(IsWindowVisible(Editor()));
+    for (int id : {IdTrackName, IdArtist, IdTitle}) EXPECT_EQ(Text(Editor(), id), "") << id;
+    EXPECT_EQ(Text(Editor(), IdTrackNumber), "01");
+    EXPECT_EQ(Rcd(), "") << "nothing is written until a field changes";
+    ShowWindow(Editor(), SW_HIDE);
+    Press(IdPlay);
+    Wait(2000);
+    EXPECT_FALSE(IsWindowVisible(Editor())) << "refreshes of the same disc do not bring it back";
+}
+
+TEST_F(InfoEditorTest, AOneTrackDiscIsNeverLookedUp) {
+    InsertDisc(Disc({"40:00"}));
+    Start();
+    Wait(1000);
+    EXPECT_FALSE(IsWindowVisible(Editor()));
+    EXPECT_EQ(Text(IdTrackCount), "01");
+}
+
+TEST_F(InfoEditorTest, NamesTypedAreStoredAndShown) {
+    InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+    Start();
+    Wait(400);
+    TypeInto(IdArtist, "Harbour Lights");
+    TypeInto(IdTitle, "Night Ferry");
+    TypeInto(IdTrackName, "Departure");
+    EXPECT_EQ(Rcd(), "") << "typing alone writes nothing";
+    PressEditor(IdNext);
+    EXPECT_EQ(Text(Editor(), IdTrackNumber), "02");
+    EXPECT_EQ(StoredSlots(), (std::vector<std::string>{"Night Ferry", "Departure", "", "", "Harbour Lights"}));
+    EXPECT_EQ(Rcd().size(), 5u + 41u * 5u);
+    TypeInto(IdTrackName, "Open Water");
+    PressEditor(IdNext);
+    PressEditor(IdNext);  // on the last track: saves, stays
+    EXPECT_EQ(Text(Editor(), IdTrackNumber), "03");
+    PressEditor(IdPrev);
+    EXPECT_EQ(Text(Editor(), IdTrackName), "Open Water");
+    EXPECT_EQ(Rcd().size(), 5u + 41u * 5u) << "later stores rewrite the record in place";
+
+    // The player shows the names: title, artist, the selected track's name.
+    Press(IdSkipNext);
+    Wait(1200);
+    EXPECT_EQ(Text(IdStatusLine2), "Night Ferry");
+    EXPECT_EQ(Text(IdStatusLine3), "Harbour Lights");
+    EXPECT_EQ(Text(IdStatusLine4), "Open Water");
+    EXPECT_EQ(Caption(), "Sorvane (Open Water)");
+}
+
+TEST_F(InfoEditorTest, AKnownDiscKeepsAHiddenEditorHidden) {
+    {
+        TTitleDatabase db;
+        db.Init();
+        db.Open("SORVAN.RCD");
+        // 04:10 + 03:00 = 7:10, as the drive reports the disc's length.
+        db.Find(TDiscKey{MCI_MAKE_MSF(7, 10, 0), 2});
+        db.SetSlot(0, "Known Title");
+        db.SetSlot(1, "First Song");
+        db.SetSlot(3, "Known Artist");
+        ASSERT_TRUE(db.Store());
+    }
+    InsertDisc(Disc({"04:10", "03:00"}));
+    Start();
+    Wait(400);
+    EXPECT_FALSE(IsWindowVisible(Editor()));
+    EXPECT_EQ(Text(IdStatusLine2), "Known Title");
+    EXPECT_EQ(Text(IdStatusLine3), "Known Artist");
+    EXPECT_EQ(Text(IdStatusLine4), "First Song");
+    Press(IdEditInfo);
+    EXPECT_TRUE(IsWindowVisible(Editor()));
+    EXPECT_EQ(Text(Editor(), IdTitle), "Known Title");
+    EXPECT_EQ(Text(Editor(), IdTrackName), "First Song");
+}
+
+TEST_F(InfoEditorTest, BeforeAnyDiscTheEditorIsEmptyAndSavesNothing) {
+    auto disc = Tracks(2);
+    disc.disc = cdaudio::SimDisc::DiscState::None;
+    InsertDisc(disc);
+    Start();
+    Press(IdEditInfo);
+    EXPECT_TRUE(IsWindowVisible(Editor()));
+    for (int id : {IdTrackName, IdArtist, IdTitle}) EXPECT_EQ(Text(Editor(), id), "");
+    TypeInto(IdTitle, "Lost");
+    PressEditor(IdNext);
+    SendMessage(Editor(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(Editor())) << "the close box hides it";
+    EXPECT_EQ(Rcd(), "");
+}
+
+TEST_F(InfoEditorTest, FieldsTakeFortyCharactersAndEnterActsAsNext) {
+    InsertDisc(Tracks(3));
+    Start();
+    Wait(400);
+    TypeInto(IdTitle, std::string(45, 'x'));
+    EXPECT_EQ(Text(Editor(), IdTitle).size(), 40u);
+    h_.KeyDown(GetDlgItem(Editor(), IdTitle), VK_RETURN);
+    EXPECT_EQ(Text(Editor(), IdTrackNumber), "02");
+    EXPECT_EQ(StoredSlots().at(0), std::string(40, 'x'));
+}
+
+TEST_F(InfoEditorTest, AFailedWriteIsToldOnce) {
+    InsertDisc(Tracks(2));
+    std::filesystem::create_directories(Data() / "SORVAN.RCD");  // a folder: nothing can be written
+    Start();
+    Wait(400);
+    TypeInto(IdTitle, "A");
+    TypeInto(IdArtist, "B");
+    PressEditor(IdNext);
+    TypeInto(IdTrackName, "C");
+    PressEditor(IdPrev);
+    ASSERT_EQ(h_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(h_.MessageBoxes()[0].caption, "Sorvane");
+    EXPECT_NE(h_.MessageBoxes()[0].text.find("SORVAN.RCD"), std::string::npos);
+}
+
+}  // namespace

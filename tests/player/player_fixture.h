@@ -1,0 +1,81 @@
+// A player on the simulated drive and the manual clock, in a private home
+// and data folder.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "cdaudio/cdaudio.h"
+#include "platform/files.h"
+#include "platform/harness.h"
+#include "player/player_dialog.h"
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() /
+                ("player_test_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(Home());
+        std::filesystem::create_directories(Data());
+        setenv("SORVANE_HOME", Home().c_str(), 1);
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(Data());
+        std::error_code error;
+        std::filesystem::copy_file(platform::BundledDataDirectory() / "SORVAND.FON", Home() / "SORVAND.FON", error);
+    }
+    void TearDown() override {
+        player_.reset();
+        cdaudio::UninstallDrive();
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(root_);
+    }
+
+    std::filesystem::path Home() const { return root_ / "home"; }
+    std::filesystem::path Data() const { return root_ / "data"; }
+
+    void InsertDisc(cdaudio::SimDisc disc) {
+        drive_ = cdaudio::InstallLocalDrive(cdaudio::DriveConfig::Sim(std::move(disc)));
+        h_.AddClockFollower([drive = drive_](uint64_t now) { drive->AdvanceTo(now); });
+    }
+    static cdaudio::SimDisc Disc(std::initializer_list<const char*> lengths) {
+        return cdaudio::SimDisc::FromLengths(std::vector<std::string>(lengths.begin(), lengths.end()));
+    }
+    static cdaudio::SimDisc Tracks(int count, const char* length = "03:00") {
+        std::vector<std::string> lengths(static_cast<size_t>(count), length);
+        return cdaudio::SimDisc::FromLengths(lengths);
+    }
+
+    TPlayerDialog& Start() {
+        player_ = std::make_unique<TPlayerDialog>();
+        EXPECT_TRUE(player_->Create());
+        ShowWindow(player_->Handle(), SW_SHOW);
+        h_.Pump();
+        return *player_;
+    }
+    void Wait(int ms) { h_.Advance(std::chrono::milliseconds(ms)); }
+    void Press(int id) {
+        SendMessage(player_->Handle(), WM_COMMAND, static_cast<WPARAM>(id), 0);
+        h_.Pump();
+    }
+
+    std::string Text(HWND window, int id = 0) const {
+        char text[128] = "";
+        GetWindowText(id ? GetDlgItem(window, id) : window, text, sizeof text);
+        return text;
+    }
+    std::string Text(int id) const { return Text(player_->Handle(), id); }
+    std::string Caption() const { return Text(player_->Handle()); }
+    HWND Editor() const { return player_->InfoEditor()->Handle(); }
+
+    platform::Harness h_;
+    std::shared_ptr<cdaudio::LocalDrive> drive_;
+    std::unique_ptr<TPlayerDialog> player_;
+
+private:
+    std::filesystem::path root_, previous_;
+};
