@@ -30,7 +30,11 @@ protected:
         static int argc = 1;
         static char name[] = "pictures_data_test";
         static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+        app_ = new QGuiApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
     }
     void SetUp() override { id_ = QFontDatabase::addApplicationFont(DataFile("SORVAND.FON")); }
     void TearDown() override { QFontDatabase::removeApplicationFont(id_); }
@@ -42,6 +46,7 @@ protected:
         font.setFixedPitch(true);
         return font;
     }
+    static inline QGuiApplication* app_ = nullptr;
     int id_ = -1;
 };
 
