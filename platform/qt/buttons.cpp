@@ -74,7 +74,8 @@ ButtonWidget::ButtonWidget(WindowImpl& window, QWidget* parent) : QWidget(parent
     checkBox_ = window.className == "BorCheck" || kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX;
     autoCheck_ = kind == BS_AUTOCHECKBOX;
     isDefault_ = kind == BS_DEFPUSHBUTTON;
-    if (!ownerDrawn_) {
+    // Only the button library's buttons wear the pictures numbered after them.
+    if (!ownerDrawn_ && window.className == "BorBtn") {
         faces_[0] = LoadResourceImage("bitmap", std::to_string(1000 + window.id));
         faces_[1] = LoadResourceImage("bitmap", std::to_string(3000 + window.id));
         faces_[2] = LoadResourceImage("bitmap", std::to_string(5000 + window.id));

@@ -331,6 +331,7 @@ QWidget* CreateControl(WindowImpl& control, QWidget* parent, const ControlTempla
     const std::string& cls = spec.className;
     QWidget* widget = nullptr;
     if (SameText(cls, "BorBtn") || SameText(cls, "BorCheck") || SameText(cls, "BUTTON")) {
+        control.className = SameText(cls, "BorCheck") ? "BorCheck" : SameText(cls, "BorBtn") ? "BorBtn" : "BUTTON";
         if (SameText(cls, "BUTTON") && (spec.style & 0xF) == BS_GROUPBOX) {
             auto* shade = new ShadeWidget(control, parent);
             control.control = shade;
@@ -340,7 +341,6 @@ QWidget* CreateControl(WindowImpl& control, QWidget* parent, const ControlTempla
             control.control = button;
             widget = button;
         }
-        control.className = SameText(cls, "BorCheck") ? "BorCheck" : SameText(cls, "BorBtn") ? "BorBtn" : "BUTTON";
     } else if (SameText(cls, "BorShade")) {
         auto* shade = new ShadeWidget(control, parent);
         control.control = shade;

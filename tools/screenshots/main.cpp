@@ -1,0 +1,95 @@
+// Renders every window of the suite offscreen into a folder of PNG files:
+//   sorvane-screenshots OUTDIR
+// The windows run on a simulated drive and the manual clock, so each picture
+// shows a known moment (stopped, playing, tray open).
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "cdaudio/cdaudio.h"
+#include "platform/files.h"
+#include "platform/harness.h"
+#include "player/player_dialog.h"
+#include "player/player_ids.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Session {
+    platform::Harness harness;
+    std::shared_ptr<cdaudio::LocalDrive> drive;
+
+    explicit Session(cdaudio::SimDisc disc) {
+        drive = cdaudio::InstallLocalDrive(cdaudio::DriveConfig::Sim(std::move(disc), cdaudio::DriveConfig::Output::Null));
+        harness.AddClockFollower([d = drive](uint64_t now) { d->AdvanceTo(now); });
+    }
+    void Wait(int ms) { harness.Advance(std::chrono::milliseconds(ms)); }
+    void Press(HWND window, int id) {
+        SendMessage(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
+        harness.Pump();
+    }
+    bool Shot(HWND window, const fs::path& file) {
+        bool ok = harness.Screenshot(window, file.string());
+        std::cout << (ok ? "wrote " : "FAILED ") << file.string() << "\n";
+        return ok;
+    }
+};
+
+void NameTheDisc(TTitleDatabase& db) {
+    db.Init();
+    db.Open("SORVAN.RCD");
+    db.Find(TDiscKey{MCI_MAKE_MSF(14, 47, 0), 4});
+    const char* names[] = {"Night Ferry", "Departure", "Open Water", "Lighthouse", "Home Port", "Harbour Lights"};
+    for (unsigned i = 0; i < 6; ++i) db.SetSlot(i, names[i]);
+    db.Store();
+}
+
+bool PlayerWindows(const fs::path& out) {
+    Session s(cdaudio::SimDisc::FromLengths({"04:10", "03:32", "05:05", "02:00"}));
+    {
+        TTitleDatabase db;
+        NameTheDisc(db);
+    }
+    TPlayerDialog player;
+    if (!player.Create()) return false;
+    ShowWindow(player.Handle(), SW_SHOW);
+    s.Wait(600);
+    bool ok = s.Shot(player.Handle(), out / "player-stopped.png");
+    s.Press(player.Handle(), player::IdSkipNext);
+    s.Wait(63400);
+    ok &= s.Shot(player.Handle(), out / "player-playing.png");
+    s.Press(player.Handle(), player::IdEditInfo);
+    s.Press(player.InfoEditor()->Handle(), 119);
+    s.Press(player.InfoEditor()->Handle(), 119);
+    ok &= s.Shot(player.InfoEditor()->Handle(), out / "info-editor.png");
+    ShowWindow(player.InfoEditor()->Handle(), SW_HIDE);
+    s.Press(player.Handle(), player::IdEject);
+    s.Wait(600);
+    ok &= s.Shot(player.Handle(), out / "player-tray-open.png");
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: sorvane-screenshots OUTDIR\n";
+        return 2;
+    }
+    fs::path out = fs::absolute(argv[1]);
+    fs::create_directories(out);
+    fs::path scratch = fs::temp_directory_path() / ("sorvane-screenshots-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    setenv("SORVANE_HOME", scratch.c_str(), 1);
+    fs::copy_file(platform::BundledDataDirectory() / "SORVAND.FON", scratch / "SORVAND.FON");
+    fs::current_path(scratch);
+    bool ok = PlayerWindows(out);
+    cdaudio::UninstallDrive();
+    fs::current_path(out);
+    fs::remove_all(scratch);
+    return ok ? 0 : 1;
+}
