@@ -10,8 +10,9 @@ if(SORVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Tests run without a display: Qt draws offscreen.
-set(SORVANE_TEST_ENV "QT_QPA_PLATFORM=offscreen;SORVANE_DATA_DIR=${SORVANE_DATA_DIR}")
+# Tests run without a display: Qt draws offscreen. (The bundled data folder
+# needs no variable: the build compiles its path in as the default.)
+set(SORVANE_TEST_ENV "QT_QPA_PLATFORM=offscreen")
 
 # sorvane_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2)
 # One GoogleTest executable; every TEST in it becomes a CTest test.
