@@ -21,9 +21,7 @@ function(sorvane_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   include(GoogleTest)
-  # Escaped, or the list would be taken apart into separate properties.
-  string(REPLACE ";" "\\;" env "${SORVANE_TEST_ENV}")
-  gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${env}" DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${SORVANE_TEST_ENV}" DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # sorvane_add_fuzz(name SOURCES fuzz_x.cpp LIBS lib)
