@@ -1,0 +1,108 @@
+// The player's poll tick through the device server (mode and position asked
+// of the shared drive, displays updated), and the time from start to the
+// main window shown, as a ratio to the window layer's example program.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "cdaudio/cdaudio.h"
+#include "platform/app.h"
+#include "platform/example/example_dialog.h"
+#include "platform/files.h"
+#include "player/player_dialog.h"
+#include "player/player_ids.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private home, data folder and device server on a simulated disc.
+struct Setting {
+    fs::path root = fs::temp_directory_path() / ("player_bench_" + std::to_string(::getpid()));
+    Setting() {
+        fs::create_directories(root / "home");
+        fs::create_directories(root / "run");
+        fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+        setenv("SORVANE_HOME", (root / "home").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+        std::ofstream(root / "disc.sim") << "track 04:10\ntrack 03:00\ntrack 05:00\n";
+        std::ofstream(root / "home" / "platform.ini")
+            << "[CD]\nDriver=sim\nSim=" << (root / "disc.sim").string() << "\nOutput=null\n";
+        fs::copy_file(platform::BundledDataDirectory() / "SORVAND.FON", root / "home" / "SORVAND.FON");
+        fs::current_path(root);
+    }
+    ~Setting() { fs::remove_all(root); }
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <typename Dialog>
+double StartToShown() {
+    auto start = std::chrono::steady_clock::now();
+    Dialog dialog;
+    dialog.Create();
+    ShowWindow(dialog.Handle(), SW_SHOW);
+    QApplication::processEvents();
+    auto end = std::chrono::steady_clock::now();
+    SendMessage(dialog.Handle(), WM_CLOSE, 0, 0);
+    QApplication::processEvents();
+    return std::chrono::duration<double>(end - start).count();
+}
+
+void BM_PollTickThroughTheServer(benchmark::State& state) {
+    Setting setting;
+    int argc = 1;
+    char name[] = "player_bench";
+    char* argv[] = {name, nullptr};
+    platform::Application app(argc, argv, "Sorvane");
+    cdaudio::UseSharedDrive();
+    TPlayerDialog player;
+    player.Create();
+    ShowWindow(player.Handle(), SW_SHOW);
+    SendMessage(player.Handle(), WM_TIMER, player::StatusTimer, 0);
+    ShowWindow(player.InfoEditor()->Handle(), SW_HIDE);
+    SendMessage(player.Handle(), WM_COMMAND, player::IdPlay, 0);
+    std::vector<double> ticks;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        SendMessage(player.Handle(), WM_TIMER, player::StatusTimer, 0);
+        ticks.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["median_us"] = Median(ticks) * 1e6;
+    SendMessage(player.Handle(), WM_COMMAND, player::IdStop, 0);
+    SendMessage(player.Handle(), WM_CLOSE, 0, 0);
+    cdaudio::UninstallDrive();
+}
+BENCHMARK(BM_PollTickThroughTheServer)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_StartToMainWindowShown(benchmark::State& state) {
+    Setting setting;
+    int argc = 1;
+    char name[] = "player_bench";
+    char* argv[] = {name, nullptr};
+    platform::Application app(argc, argv, "Sorvane");
+    cdaudio::UseSharedDrive();
+    std::vector<double> player, example;
+    for (auto _ : state) {
+        player.push_back(StartToShown<TPlayerDialog>());
+        example.push_back(StartToShown<TExampleDialog>());
+    }
+    state.counters["player_ms"] = Median(player) * 1000;
+    state.counters["example_ms"] = Median(example) * 1000;
+    state.counters["ratio"] = Median(player) / Median(example);
+    cdaudio::UninstallDrive();
+}
+BENCHMARK(BM_StartToMainWindowShown)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
