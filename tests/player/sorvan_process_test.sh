@@ -26,6 +26,13 @@ done
 echo "$status" | grep -q "tracks: 03" || fail "the drive was not shared: $status"
 kill -0 $player 2>/dev/null || fail "the player did not stay up"
 
+# The device server goes away under the player: it must not hang, and a
+# close request still ends it cleanly.
+server=$(echo "$status" | sed -n 's/^server pid: //p')
+[ -n "$server" ] && kill -KILL "$server"
+sleep 1
+kill -0 $player 2>/dev/null || fail "the player died with the device server"
+
 kill -TERM $player
 for _ in $(seq 50); do kill -0 $player 2>/dev/null || break; sleep 0.1; done
 wait $player
