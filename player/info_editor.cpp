@@ -62,12 +62,18 @@ void TInfoEditor::Command(int id, int notifyCode) {
 
 void TInfoEditor::LoadDisc(DWORD discLength, BYTE trackCount) {
     if (!Database) return;
-    bool known = Database->Find(TDiscKey{discLength, trackCount});
-    if (!known || IsWindowVisible(Handle())) ShowEditor();
+    TDiscKey key{discLength, trackCount};
+    bool known = Database->Find(key);
+    // The player hands the same disc over at every refresh; an open editor
+    // that already shows it keeps its place and what the user is typing.
+    bool alreadyShown = ShowsRecord && key == ShownKey && IsWindowVisible(Handle());
+    if (!known || (IsWindowVisible(Handle()) && !alreadyShown)) ShowEditor();
 }
 
 void TInfoEditor::ShowEditor() {
     ShowWindow(Handle(), SW_SHOW);
+    ShownKey = Database->Key();
+    ShowsRecord = Database->Loaded();
     ShownTrack_ = 1;
     ShowTrack();
     char text[41] = "";

@@ -36,6 +36,8 @@ private:
 
     std::unique_ptr<TTitleDatabase> Database;
     BYTE ShownTrack_ = 1;
+    TDiscKey ShownKey;        // the disc whose record the fields show
+    bool ShowsRecord = false;
     std::function<void()> StoreFailed;
     bool StoreFailureTold = false;
 };

@@ -52,6 +52,18 @@ TEST_F(InfoEditorTest, AnUnknownDiscOpensTheEditorWithEmptyFields) {
     EXPECT_FALSE(IsWindowVisible(Editor())) << "refreshes of the same disc do not bring it back";
 }
 
+TEST_F(InfoEditorTest, AnOpenEditorKeepsItsPlaceWhenTheSameDiscRefreshes) {
+    InsertDisc(Tracks(3));
+    Start();
+    Wait(400);
+    PressEditor(IdNext);
+    TypeInto(IdTrackName, "Half typ");
+    Press(IdPlay);  // the drive's mode changes: the disc is refreshed
+    Wait(1000);
+    EXPECT_EQ(Text(Editor(), IdTrackNumber), "02");
+    EXPECT_EQ(Text(Editor(), IdTrackName), "Half typ");
+}
+
 TEST_F(InfoEditorTest, AOneTrackDiscIsNeverLookedUp) {
     InsertDisc(Disc({"40:00"}));
     Start();
