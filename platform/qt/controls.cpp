@@ -327,43 +327,32 @@ bool ScrollWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
 
 // ---- the factory ----
 
+namespace {
+template <typename Widget>
+QWidget* Make(WindowImpl& control, QWidget* parent) {
+    auto* widget = new Widget(control, parent);
+    control.control = widget;
+    return widget;
+}
+}  // namespace
+
 QWidget* CreateControl(WindowImpl& control, QWidget* parent, const ControlTemplate& spec) {
     const std::string& cls = spec.className;
-    QWidget* widget = nullptr;
     if (SameText(cls, "BorBtn") || SameText(cls, "BorCheck") || SameText(cls, "BUTTON")) {
         control.className = SameText(cls, "BorCheck") ? "BorCheck" : SameText(cls, "BorBtn") ? "BorBtn" : "BUTTON";
-        if (SameText(cls, "BUTTON") && (spec.style & 0xF) == BS_GROUPBOX) {
-            auto* shade = new ShadeWidget(control, parent);
-            control.control = shade;
-            widget = shade;
-        } else {
-            auto* button = new ButtonWidget(control, parent);
-            control.control = button;
-            widget = button;
-        }
-    } else if (SameText(cls, "BorShade")) {
-        auto* shade = new ShadeWidget(control, parent);
-        control.control = shade;
-        widget = shade;
-        shade->lower();  // frames lie behind the controls they surround
-    } else if (SameText(cls, "BorStatic") || SameText(cls, "STATIC")) {
-        auto* label = new StaticWidget(control, parent);
-        control.control = label;
-        widget = label;
-    } else if (SameText(cls, "EDIT")) {
-        auto* edit = new EditWidget(control, parent);
-        control.control = edit;
-        widget = edit;
-    } else if (SameText(cls, "LISTBOX")) {
-        auto* list = new ListWidget(control, parent);
-        control.control = list;
-        widget = list;
-    } else if (SameText(cls, "SCROLLBAR")) {
-        auto* bar = new ScrollWidget(control, parent);
-        control.control = bar;
-        widget = bar;
+        bool groupBox = control.className == "BUTTON" && (spec.style & 0xF) == BS_GROUPBOX;
+        return groupBox ? Make<ShadeWidget>(control, parent) : Make<ButtonWidget>(control, parent);
     }
-    return widget;
+    if (SameText(cls, "BorShade")) {
+        QWidget* shade = Make<ShadeWidget>(control, parent);
+        shade->lower();  // frames lie behind the controls they surround
+        return shade;
+    }
+    if (SameText(cls, "BorStatic") || SameText(cls, "STATIC")) return Make<StaticWidget>(control, parent);
+    if (SameText(cls, "EDIT")) return Make<EditWidget>(control, parent);
+    if (SameText(cls, "LISTBOX")) return Make<ListWidget>(control, parent);
+    if (SameText(cls, "SCROLLBAR")) return Make<ScrollWidget>(control, parent);
+    return nullptr;
 }
 
 }  // namespace platform::detail

@@ -244,11 +244,16 @@ Application::~Application() {
     timers.clear();
 }
 
+// The main window's destruction ends the loop.
+static bool MarkMainWindow(TWindow& mainWindow) {
+    WindowImpl* w = WindowImpl::Find(mainWindow.Handle());
+    if (!w || !w->widget) return false;
+    w->widget->setProperty("sorvaneMain", true);
+    return true;
+}
+
 int Application::Run(TWindow& mainWindow) {
-    if (WindowImpl* w = WindowImpl::Find(mainWindow.Handle()); w && w->widget)
-        w->widget->setProperty("sorvaneMain", true);
-    else
-        return 1;
+    if (!MarkMainWindow(mainWindow)) return 1;
     auto watcher = WatchCloseRequests(mainWindow.Handle());
     while (!QuitRequested()) {
         if (!DispatchOne()) QApplication::exec();
@@ -257,10 +262,7 @@ int Application::Run(TWindow& mainWindow) {
 }
 
 int Application::RunWithIdle(TWindow& mainWindow, const std::function<void()>& idle) {
-    if (WindowImpl* w = WindowImpl::Find(mainWindow.Handle()); w && w->widget)
-        w->widget->setProperty("sorvaneMain", true);
-    else
-        return 1;
+    if (!MarkMainWindow(mainWindow)) return 1;
     auto watcher = WatchCloseRequests(mainWindow.Handle());
     while (!QuitRequested()) {
         QApplication::processEvents(QEventLoop::AllEvents);
