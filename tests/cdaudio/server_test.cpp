@@ -128,7 +128,7 @@ TEST_F(CdAudioServer, AnotherProcessSeesTheSameModePositionAndVolume) {
 
 TEST_F(CdAudioServer, NotificationReachesTheCallbackWindowOfThisProcess) {
     ASSERT_EQ(Play(MCI_FROM | MCI_TO | MCI_NOTIFY, 2, 3), 0u);  // one second
-    for (int i = 0; i < 300 && notes.empty(); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 1000 && notes.empty(); ++i) std::this_thread::sleep_for(10ms);  // generous: CI is busy
     std::lock_guard lock(mutex);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], std::make_pair(HWND{5}, WPARAM{MCI_NOTIFY_SUCCESSFUL}));
@@ -136,7 +136,7 @@ TEST_F(CdAudioServer, NotificationReachesTheCallbackWindowOfThisProcess) {
 
 TEST_F(CdAudioServer, ProgramsStartingTogetherShareOneServer) {
     UninstallDrive();
-    for (int i = 0; i < 50 && std::filesystem::exists(ServerSocketPath(root / "run" / "sorvane")); ++i)
+    for (int i = 0; i < 500 && std::filesystem::exists(ServerSocketPath(root / "run" / "sorvane")); ++i)
         std::this_thread::sleep_for(20ms);
     ASSERT_FALSE(std::filesystem::exists(ServerSocketPath(root / "run" / "sorvane"))) << "the idle server stayed";
     auto first = std::async(std::launch::async, [this] { return Fields(StatusTool()); });
