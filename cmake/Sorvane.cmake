@@ -8,6 +8,8 @@ endif()
 if(SORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  add_library(sorvane_lsan_suppressions OBJECT ${PROJECT_SOURCE_DIR}/tests/lsan_suppressions.cpp)
+  link_libraries(sorvane_lsan_suppressions)
 endif()
 
 # Tests run without a display: Qt draws offscreen. (The bundled data folder

@@ -1,0 +1,7 @@
+// Linked into every program of the sanitizer build: leaks that belong to
+// system libraries, which free what they cache only at exit (or never), are
+// not ours to report.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libcdio.so\n";
+}
