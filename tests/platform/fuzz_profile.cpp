@@ -1,0 +1,35 @@
+// Arbitrary bytes as a settings file and as a dialog template: reads give a
+// value or the default, a write keeps the file readable, and a template
+// either parses or names its fault. Nothing crashes or reads out of bounds.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/dialog_template.h"
+#include "platform/profile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("fuzz_profile_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        setenv("SORVANE_HOME", d.c_str(), 1);
+        return d;
+    }();
+    std::string text(reinterpret_cast<const char*>(data), size);
+    {
+        std::ofstream(dir / "FUZZ.INI", std::ios::binary | std::ios::trunc) << text;
+    }
+    char buffer[64];
+    GetPrivateProfileInt("Sorvane", "XPosition", 30, "FUZZ.INI");
+    GetPrivateProfileString("sorvane", "Intro length", "5", buffer, sizeof buffer, "FUZZ.INI");
+    if (!WritePrivateProfileString("Sorvane", "Intro length", "7", "FUZZ.INI")) std::abort();
+    if (GetPrivateProfileInt("Sorvane", "Intro length", 0, "FUZZ.INI") != 7) std::abort();
+
+    auto result = platform::ParseDialogTemplate(text);
+    if (!result.ok && result.error.empty()) std::abort();
+    return 0;
+}
