@@ -96,55 +96,99 @@ bool ServerConnection::Connect() {
     fd_ = ConnectOrStartServer(platform::RuntimeDirectory());
     if (fd_ < 0) return false;
     broken_ = false;
+    stopping_ = false;
     receiver_ = std::thread([this] { Receive(); });
     return true;
 }
 
 void ServerConnection::Disconnect() {
     if (fd_ < 0) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
     ::shutdown(fd_, SHUT_RDWR);
     if (receiver_.joinable()) receiver_.join();
     ::close(fd_);
     fd_ = -1;
 }
 
-void ServerConnection::Receive() {
+// Reads one packet if one is waiting; notifications are handed on at once,
+// a reply is given back.
+ServerConnection::Read ServerConnection::ReadOne(std::optional<wire::Reply>& reply) {
     uint8_t buffer[wire::kMaxPacket];
-    while (true) {
-        ssize_t size = ::recv(fd_, buffer, sizeof buffer, 0);
-        if (size <= 0 && errno == EINTR) continue;
-        auto reply = size > 0 ? wire::DecodeReply(buffer, static_cast<size_t>(size)) : std::nullopt;
-        if (size <= 0) break;
-        if (!reply) continue;
-        if (reply->kind == wire::Kind::Notify) {
-            if (onNotify) onNotify(*reply);
-            continue;
-        }
-        std::lock_guard lock(mutex_);
-        reply_ = std::move(reply);
-        replied_.notify_all();
+    ssize_t size = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (size < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Read::Nothing : Read::Closed;
+    if (size == 0) return Read::Closed;
+    auto packet = wire::DecodeReply(buffer, static_cast<size_t>(size));
+    if (!packet) return Read::Packet;  // malformed: dropped
+    if (packet->kind == wire::Kind::Notify) {
+        if (onNotify) onNotify(*packet);
+    } else {
+        reply = std::move(packet);
     }
-    std::lock_guard lock(mutex_);
-    broken_ = true;
-    replied_.notify_all();
+    return Read::Packet;
+}
+
+// Between calls: wait for the socket, and read only while no caller does.
+void ServerConnection::Receive() {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return !calling_ || stopping_; });
+            if (stopping_) break;
+        }
+        pollfd ready{fd_, POLLIN, 0};
+        if (::poll(&ready, 1, 50) <= 0) continue;
+        {
+            std::lock_guard lock(mutex_);
+            if (calling_ || stopping_) continue;
+            receiverReading_ = true;
+        }
+        std::optional<wire::Reply> stray;
+        Read read = ReadOne(stray);
+        {
+            std::lock_guard lock(mutex_);
+            receiverReading_ = false;
+            if (stray) reply_ = std::move(stray);
+            if (read == Read::Closed) broken_ = true;
+        }
+        changed_.notify_all();
+        if (read == Read::Closed) break;
+    }
 }
 
 std::optional<wire::Reply> ServerConnection::Call(const wire::Request& request) {
     if (fd_ < 0) return std::nullopt;
     std::lock_guard call(callMutex_);
     {
-        std::lock_guard lock(mutex_);
-        reply_.reset();
+        std::unique_lock lock(mutex_);
         if (broken_) return std::nullopt;
+        reply_.reset();
+        calling_ = true;
+        changed_.wait(lock, [this] { return !receiverReading_; });
     }
+    std::optional<wire::Reply> reply;
+    bool closed = false;
     auto bytes = wire::EncodeRequest(request);
-    if (::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) return std::nullopt;
-    std::unique_lock lock(mutex_);
-    if (!replied_.wait_for(lock, kReplyTimeout, [this] { return reply_ || broken_; }) || !reply_) {
-        broken_ = true;
-        return std::nullopt;
+    if (::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) {
+        auto deadline = std::chrono::steady_clock::now() + kReplyTimeout;
+        while (!reply && !closed && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 100) > 0) closed = ReadOne(reply) == Read::Closed;
+        }
+    } else {
+        closed = true;
     }
-    return std::move(reply_);
+    {
+        std::lock_guard lock(mutex_);
+        calling_ = false;
+        if (!reply && reply_) reply = std::move(reply_);
+        if (!reply) broken_ = true;
+    }
+    changed_.notify_all();
+    return reply;
 }
 
 bool ServerConnection::SendRaw(const void* data, size_t size) {

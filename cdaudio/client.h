@@ -1,7 +1,9 @@
 // A process's connection to the device server. One connection carries every
-// instance the process opens; replies and notifications come back on it and
-// a receiver thread hands notifications to platform::MciNotify. Every wait
-// has a timeout, so a server that hangs or dies never hangs the program.
+// instance the process opens; replies and notifications come back on it.
+// A caller reads its own reply (no hand-off between threads on the status
+// path); between calls a receiver thread reads the notifications and hands
+// them to platform::MciNotify. Every wait has a timeout, so a server that
+// hangs or dies never hangs the program.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -26,16 +28,21 @@ public:
     // Sends raw bytes as one message (for tests of the server's input checks).
     bool SendRaw(const void* data, size_t size);
 
-    std::function<void(const wire::Reply&)> onNotify;  // called on the receiver thread
+    std::function<void(const wire::Reply&)> onNotify;  // called on the thread that read it
 
 private:
+    enum class Read { Nothing, Packet, Closed };
     void Receive();
+    Read ReadOne(std::optional<wire::Reply>& reply);
     int fd_ = -1;
     std::thread receiver_;
     std::mutex callMutex_;  // one request in flight at a time
     std::mutex mutex_;
-    std::condition_variable replied_;
-    std::optional<wire::Reply> reply_;
+    std::condition_variable changed_;
+    std::optional<wire::Reply> reply_;  // a reply the receiver happened to read
+    bool calling_ = false;              // a caller is reading the socket itself
+    bool receiverReading_ = false;
+    bool stopping_ = false;
     bool broken_ = false;
 };
 
