@@ -25,6 +25,9 @@ LRESULT TInfoEditor::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         ShowWindow(Handle(), SW_HIDE);
         return 0;
+    case WM_DESTROY:
+        SaveAll();  // the player is closing: keep what was typed last
+        break;
     default:
         break;
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/app.h"
 #include "platform/example/example_dialog.h"
 #include "platform/harness.h"
 #include "platform/msgbox.h"
@@ -167,6 +168,48 @@ TEST(Window, ModalDialogReturnsItsResult) {
     TModal forgotten(&owner);
     EXPECT_EQ(forgotten.Execute(), IDCANCEL);
     EXPECT_EQ(h.UnendedModals(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A plain window, as the screen saver uses: input arrives as posted
+// messages, and the loop that never waits runs the idle step only when no
+// message is pending.
+class TPlain : public TWindow {
+public:
+    std::vector<std::string> seen;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+        case WM_KEYDOWN: seen.push_back("key " + std::to_string(wParam)); return 0;
+        case WM_USER: seen.push_back("user"); return 0;
+        default: return TWindow::WndProc(message, wParam, lParam);
+        }
+    }
+};
+
+TEST(Window, IdleLoopHandlesMessagesFirstAndEndsWithTheMainWindow) {
+    platform::Harness h;
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    platform::Application app(argc, argv, "test");
+    TPlain window;
+    ASSERT_TRUE(window.CreateWindowed("ScreenSaver", WS_POPUP, 0, 0, 320, 200));
+    RECT client;
+    GetClientRect(window.Handle(), &client);
+    EXPECT_EQ(client.right, 320);
+    ShowWindow(window.Handle(), SW_SHOW);
+    h.KeyDown(window.Handle(), VK_SPACE);  // queued, not yet handled
+    int idles = 0;
+    int code = app.RunWithIdle(window, [&] {
+        window.seen.push_back("idle");
+        if (++idles == 2) PostMessage(window.Handle(), WM_USER, 0, 0);
+        if (idles == 4) DestroyWindow(window.Handle());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(window.seen, (std::vector<std::string>{"key 32", "idle", "idle", "user", "idle", "idle"}));
 }
 
 }  // namespace

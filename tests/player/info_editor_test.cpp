@@ -64,6 +64,15 @@ TEST_F(InfoEditorTest, AnOpenEditorKeepsItsPlaceWhenTheSameDiscRefreshes) {
     EXPECT_EQ(Text(Editor(), IdTrackName), "Half typ");
 }
 
+TEST_F(InfoEditorTest, WhatWasTypedLastIsKeptWhenThePlayerCloses) {
+    InsertDisc(Tracks(2));
+    Start();
+    Wait(400);
+    TypeInto(IdArtist, "Last Words");
+    Press(IdExit);
+    EXPECT_EQ(StoredSlots().back(), "Last Words");
+}
+
 TEST_F(InfoEditorTest, AOneTrackDiscIsNeverLookedUp) {
     InsertDisc(Disc({"40:00"}));
     Start();
