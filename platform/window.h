@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 #include "dialog_template.h"
 #include "winapi.h"
 
@@ -22,6 +23,11 @@ struct WindowClass {
 class TWindow {
 public:
     explicit TWindow(TWindow* parent = nullptr);
+    // An object for one control of the parent dialog's template: once the
+    // dialog builds its controls, every message to that control reaches this
+    // object's WndProc first, and DefWindowProc gives it the control's own
+    // handling (a button still presses and clicks).
+    TWindow(TWindow* parent, int controlId);
     virtual ~TWindow();
     TWindow(const TWindow&) = delete;
     TWindow& operator=(const TWindow&) = delete;
@@ -44,9 +50,13 @@ protected:
     friend class TDialog;
     void Attach(HWND hwnd) { hwnd_ = hwnd; }
 
+    int ControlId() const { return controlId_; }
+
 private:
     TWindow* parent_;
     HWND hwnd_ = 0;
+    int controlId_ = 0;                  // 0: not bound to a control
+    std::vector<TWindow*> controlObjects_;  // objects bound to this dialog's controls
 };
 
 class TDialog : public TWindow {

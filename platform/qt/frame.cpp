@@ -158,7 +158,13 @@ using namespace platform::detail;
 
 TWindow::TWindow(TWindow* parent) : parent_(parent) {}
 
+TWindow::TWindow(TWindow* parent, int controlId) : parent_(parent), controlId_(controlId) {
+    if (parent) parent->controlObjects_.push_back(this);
+}
+
 TWindow::~TWindow() {
+    if (parent_ && controlId_) std::erase(parent_->controlObjects_, this);
+    for (TWindow* object : controlObjects_) object->parent_ = nullptr;
     if (hwnd_) {
         if (WindowImpl* w = WindowImpl::Find(hwnd_); w && w->isControl) {
             w->object = nullptr;  // the control stays with its dialog
@@ -232,7 +238,10 @@ bool TDialog::Create() {
     window.widget->move(platform::DialogUnitsToPixels(spec.x), platform::DialogUnitsToPixels(spec.y));
     QWidget* previous = nullptr;
     for (const auto& control : spec.controls) {
-        WindowImpl& child = WindowImpl::Register(nullptr, window.hwnd, true);
+        TWindow* object = nullptr;
+        for (TWindow* candidate : controlObjects_)
+            if (candidate->controlId_ == control.id) object = candidate;
+        WindowImpl& child = WindowImpl::Register(object, window.hwnd, true);
         child.id = control.id;
         child.className = control.className;
         child.style = control.style;

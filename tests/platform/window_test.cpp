@@ -213,3 +213,51 @@ TEST(Window, IdleLoopHandlesMessagesFirstAndEndsWithTheMainWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// An object bound to one control of a dialog: it hears the control's
+// messages first, keeps timers of its own, and leaves the rest to the button.
+class THeldButton : public TWindow {
+public:
+    THeldButton(TWindow* parent, int id, std::vector<std::string>& log) : TWindow(parent, id), log_(log) {}
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+        case WM_LBUTTONDOWN:
+            log_.push_back("held");
+            SetTimer(Handle(), 424, 50);
+            break;
+        case WM_LBUTTONUP:
+            log_.push_back("released");
+            KillTimer(Handle(), 424);
+            break;
+        case WM_TIMER:
+            log_.push_back("step " + std::to_string(GetTickCount()));
+            return 0;
+        default:
+            break;
+        }
+        return DefWindowProc(message, wParam, lParam);
+    }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST(Window, ObjectsBoundToControlsHearThemFirst) {
+    platform::Harness h;
+    TRecorder dialog;
+    THeldButton held(&dialog, 11, dialog.seen);
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(held.Handle(), GetDlgItem(dialog.Handle(), 11));
+    dialog.seen.clear();
+    h.MouseDown(held.Handle());
+    h.Advance(std::chrono::milliseconds(120));
+    h.MouseUp(held.Handle());
+    h.Advance(std::chrono::milliseconds(120));
+    EXPECT_EQ(dialog.seen, (std::vector<std::string>{"held", "step 50", "step 100", "released", "command 11/0"}));
+    DestroyWindow(dialog.Handle());
+    EXPECT_EQ(held.Handle(), 0u);
+}
+
+}  // namespace
