@@ -28,12 +28,14 @@ int TryConnect(const std::filesystem::path& path) {
         return -1;
     }
     std::strcpy(address.sun_path, path.c_str());
+    // Set before connecting: a server that stopped accepting fills its
+    // backlog, and a connect without a time limit would then wait forever.
+    timeval timeout{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
     }
-    timeval timeout{2, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     return fd;
 }
 

@@ -234,8 +234,11 @@ bool Server::ShouldExit(uint64_t now) {
     if (busy || idleSince_ == 0) idleSince_ = now;
     if (busy || now - idleSince_ < static_cast<uint64_t>(options_.lingerMs)) return false;
     int lock = ::open(ServerLockPath(options_.runtimeDir).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        if (lock >= 0) ::close(lock);
+    // The runtime folder is gone (the session ended): nobody can reach this
+    // server any more, so it must not wait for a lock it can never take.
+    if (lock < 0) return true;
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock);
         return false;
     }
     pollfd pending{listener_, POLLIN, 0};

@@ -50,11 +50,11 @@ DWORD SharedDrive::Open(MCI_OPEN_PARMS* params) {
 
 std::optional<wire::Reply> SharedDrive::Call(Request request, UINT localId) {
     std::lock_guard call(callMutex_);
+    if (std::chrono::steady_clock::now() < unreachableUntil_) return std::nullopt;
     // A server that went away is started again once; the instances are opened
     // anew there (their state went with the old server).
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!connection_.Connected() || attempt > 0)
-            if (!Reconnect()) return std::nullopt;
+        if ((!connection_.Connected() || attempt > 0) && !Reconnect()) break;
         if (localId) {
             std::lock_guard lock(mapMutex_);
             auto it = instances_.find(localId);
@@ -64,6 +64,7 @@ std::optional<wire::Reply> SharedDrive::Call(Request request, UINT localId) {
         if (auto reply = connection_.Call(request)) return reply;
     }
     connection_.Disconnect();
+    unreachableUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 // forward each call to the device server, keeping this process's device ids
 // stable across a reconnect (the server hands out its own).
 #pragma once
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,10 @@ private:
     void OnNotify(const wire::Reply& note);
 
     std::mutex callMutex_;  // serialises calls and reconnects
+    // After a server that neither answered nor could be restarted, commands
+    // fail at once for a while instead of each waiting out the timeouts, so
+    // a program polling the drive stays responsive.
+    std::chrono::steady_clock::time_point unreachableUntil_{};
     std::mutex mapMutex_;   // guards instances_ (read by the receiver thread)
     ServerConnection connection_;
     std::map<UINT, Instance> instances_;

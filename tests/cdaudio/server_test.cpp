@@ -146,6 +146,24 @@ TEST_F(CdAudioServer, ProgramsStartingTogetherShareOneServer) {
     EXPECT_EQ(a["server pid"], b["server pid"]);
 }
 
+TEST_F(CdAudioServer, AServerThatStopsAnsweringDoesNotHangTheProgram) {
+    int pid = ServerPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    auto started = std::chrono::steady_clock::now();
+    DWORD mode = 0;
+    int failures = 0;
+    for (int tick = 0; tick < 20; ++tick) failures += Status(MCI_STATUS_MODE, &mode) != 0;
+    auto took = std::chrono::steady_clock::now() - started;
+    ::kill(pid, SIGCONT);
+    EXPECT_EQ(failures, 20);
+    // One wait for the silent server and one for the restart, then the
+    // remaining commands fail at once instead of waiting in turn.
+    EXPECT_LT(took, 12s);
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(Status(MCI_STATUS_MODE, &mode), 0u) << "the drive is used again once it answers";
+}
+
 TEST_F(CdAudioServer, KilledServerFailsTheNextCommandCleanlyOrIsRestarted) {
     int pid = ServerPid();
     ASSERT_GT(pid, 0);
