@@ -58,13 +58,19 @@ double StartToShown() {
     return std::chrono::duration<double>(end - start).count();
 }
 
-void BM_PollTickThroughTheServer(benchmark::State& state) {
+// The application on the shared drive, in its private setting.
+struct RunningApp {
     Setting setting;
     int argc = 1;
-    char name[] = "player_bench";
-    char* argv[] = {name, nullptr};
-    platform::Application app(argc, argv, "Sorvane");
-    cdaudio::UseSharedDrive();
+    char name[16] = "player_bench";
+    char* argv[2] = {name, nullptr};
+    platform::Application app{argc, argv, "Sorvane"};
+    RunningApp() { cdaudio::UseSharedDrive(); }
+    ~RunningApp() { cdaudio::UninstallDrive(); }
+};
+
+void BM_PollTickThroughTheServer(benchmark::State& state) {
+    RunningApp running;
     TPlayerDialog player;
     player.Create();
     ShowWindow(player.Handle(), SW_SHOW);
@@ -80,17 +86,11 @@ void BM_PollTickThroughTheServer(benchmark::State& state) {
     state.counters["median_us"] = Median(ticks) * 1e6;
     SendMessage(player.Handle(), WM_COMMAND, player::IdStop, 0);
     SendMessage(player.Handle(), WM_CLOSE, 0, 0);
-    cdaudio::UninstallDrive();
 }
 BENCHMARK(BM_PollTickThroughTheServer)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_StartToMainWindowShown(benchmark::State& state) {
-    Setting setting;
-    int argc = 1;
-    char name[] = "player_bench";
-    char* argv[] = {name, nullptr};
-    platform::Application app(argc, argv, "Sorvane");
-    cdaudio::UseSharedDrive();
+    RunningApp running;
     std::vector<double> player, example;
     for (auto _ : state) {
         player.push_back(StartToShown<TPlayerDialog>());
@@ -99,7 +99,6 @@ void BM_StartToMainWindowShown(benchmark::State& state) {
     state.counters["player_ms"] = Median(player) * 1000;
     state.counters["example_ms"] = Median(example) * 1000;
     state.counters["ratio"] = Median(player) / Median(example);
-    cdaudio::UninstallDrive();
 }
 BENCHMARK(BM_StartToMainWindowShown)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -152,13 +152,9 @@ HDC GetDC(HWND hwnd) {
 
 HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
 
-int ReleaseDC(HWND, HDC hdc) {
-    DeviceContext* dc = Context(hdc);
-    if (!dc) return 0;
-    Touched(*dc);
-    contexts.erase(hdc);
-    return 1;
-}
+// Every drawing call already asked for the repaint it needs; a context
+// that drew nothing repaints nothing.
+int ReleaseDC(HWND, HDC hdc) { return contexts.erase(hdc) ? 1 : 0; }
 
 HDC CreateCompatibleDC(HDC) {
     DeviceContext dc;
