@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "resources.h"
+#include "text.h"
 #include "winapi.h"
 
 namespace platform {
@@ -36,14 +37,6 @@ constexpr std::pair<std::string_view, DWORD> kStyleNames[] = {
 
 constexpr std::array<std::string_view, 9> kControlClasses{
     "BorBtn", "BorCheck", "BorShade", "BorStatic", "BUTTON", "EDIT", "LISTBOX", "SCROLLBAR", "STATIC"};
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 struct Token {
     enum Kind { Word, Text, Bar } kind;
@@ -155,7 +148,7 @@ TemplateResult Fail(int line, const std::string& message) {
 
 bool IsKnownControlClass(std::string_view className) {
     for (auto known : kControlClasses)
-        if (SameText(known, className)) return true;
+        if (SameTextNoCase(known, className)) return true;
     return false;
 }
 
@@ -228,7 +221,7 @@ TemplateResult LoadDialogTemplate(std::string_view name) {
         return missing;
     }
     auto result = ParseDialogTemplate(std::string_view(reinterpret_cast<const char*>(resource->data), resource->size));
-    if (result.ok && !SameText(result.dialog.name, name)) {
+    if (result.ok && !SameTextNoCase(result.dialog.name, name)) {
         result.ok = false;
         result.error = "template file for " + std::string(name) + " names the dialog " + result.dialog.name;
     }

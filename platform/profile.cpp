@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "files.h"
+#include "text.h"
 
 namespace {
-
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -61,9 +55,9 @@ std::optional<std::string> Lookup(const char* section, const char* key, const ch
     bool inSection = false;
     for (const auto& line : ReadLines(platform::ResolvePlatformFile(fileName))) {
         if (auto name = SectionName(line)) {
-            inSection = SameText(*name, section);
+            inSection = platform::SameTextNoCase(*name, section);
         } else if (inSection) {
-            if (auto kv = KeyValue(line); kv && SameText(kv->first, key)) {
+            if (auto kv = KeyValue(line); kv && platform::SameTextNoCase(kv->first, key)) {
                 std::string_view value = kv->second;
                 if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                     value = value.substr(1, value.size() - 2);
@@ -129,9 +123,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     for (long i = 0; i < static_cast<long>(lines.size()); ++i) {
         if (auto name = SectionName(lines[i])) {
             if (sectionLine >= 0) { sectionEnd = i; break; }
-            if (SameText(*name, section)) sectionLine = i;
+            if (platform::SameTextNoCase(*name, section)) sectionLine = i;
         } else if (sectionLine >= 0 && key && keyLine < 0) {
-            if (auto kv = KeyValue(lines[i]); kv && SameText(kv->first, key)) keyLine = i;
+            if (auto kv = KeyValue(lines[i]); kv && platform::SameTextNoCase(kv->first, key)) keyLine = i;
         }
     }
 

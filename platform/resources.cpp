@@ -1,8 +1,9 @@
 #include "resources.h"
 
-#include <cctype>
 #include <string>
 #include <vector>
+
+#include "text.h"
 
 namespace platform {
 namespace {
@@ -10,14 +11,6 @@ namespace {
 std::vector<const EmbeddedResource*>& Registry() {
     static std::vector<const EmbeddedResource*> registry;
     return registry;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 }  // namespace
@@ -28,7 +21,7 @@ void RegisterResources(const EmbeddedResource* table, size_t count) {
 
 const EmbeddedResource* FindResource(std::string_view kind, std::string_view name) {
     for (const auto* r : Registry())
-        if (kind == r->kind && SameText(name, r->name)) return r;
+        if (kind == r->kind && SameTextNoCase(name, r->name)) return r;
     return nullptr;
 }
 

@@ -3,11 +3,11 @@
 #include <QPainter>
 
 #include "platform/qt/controls.h"
+#include "platform/text.h"
 
 namespace platform::detail {
 namespace {
 
-bool SameText(const std::string& a, const char* b) { return QString::fromStdString(a).compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
 // Sorting and searching fold case the way the old platform's list boxes did.
 int CompareNoCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive); }
@@ -338,20 +338,20 @@ QWidget* Make(WindowImpl& control, QWidget* parent) {
 
 QWidget* CreateControl(WindowImpl& control, QWidget* parent, const ControlTemplate& spec) {
     const std::string& cls = spec.className;
-    if (SameText(cls, "BorBtn") || SameText(cls, "BorCheck") || SameText(cls, "BUTTON")) {
-        control.className = SameText(cls, "BorCheck") ? "BorCheck" : SameText(cls, "BorBtn") ? "BorBtn" : "BUTTON";
+    if (SameTextNoCase(cls, "BorBtn") || SameTextNoCase(cls, "BorCheck") || SameTextNoCase(cls, "BUTTON")) {
+        control.className = SameTextNoCase(cls, "BorCheck") ? "BorCheck" : SameTextNoCase(cls, "BorBtn") ? "BorBtn" : "BUTTON";
         bool groupBox = control.className == "BUTTON" && (spec.style & 0xF) == BS_GROUPBOX;
         return groupBox ? Make<ShadeWidget>(control, parent) : Make<ButtonWidget>(control, parent);
     }
-    if (SameText(cls, "BorShade")) {
+    if (SameTextNoCase(cls, "BorShade")) {
         QWidget* shade = Make<ShadeWidget>(control, parent);
         shade->lower();  // frames lie behind the controls they surround
         return shade;
     }
-    if (SameText(cls, "BorStatic") || SameText(cls, "STATIC")) return Make<StaticWidget>(control, parent);
-    if (SameText(cls, "EDIT")) return Make<EditWidget>(control, parent);
-    if (SameText(cls, "LISTBOX")) return Make<ListWidget>(control, parent);
-    if (SameText(cls, "SCROLLBAR")) return Make<ScrollWidget>(control, parent);
+    if (SameTextNoCase(cls, "BorStatic") || SameTextNoCase(cls, "STATIC")) return Make<StaticWidget>(control, parent);
+    if (SameTextNoCase(cls, "EDIT")) return Make<EditWidget>(control, parent);
+    if (SameTextNoCase(cls, "LISTBOX")) return Make<ListWidget>(control, parent);
+    if (SameTextNoCase(cls, "SCROLLBAR")) return Make<ScrollWidget>(control, parent);
     return nullptr;
 }
 
