@@ -72,7 +72,7 @@ private:
     void Pause();
     void SkipNext();
     void SkipPrev();
-    void SkipTo(BYTE track);
+    void AfterSkip();
     void Eject();
     void Keypad(int id);
     void ToggleTens();

@@ -85,17 +85,17 @@ void TPlayerDialog::Pause() {
 
 void TPlayerDialog::SkipNext() {
     if (SelectedTrack_ < TrackCount_) ++SelectedTrack_;
-    SkipTo(SelectedTrack_);
+    AfterSkip();
 }
 
 void TPlayerDialog::SkipPrev() {
     if (SelectedTrack_ > 1) --SelectedTrack_;
-    SkipTo(SelectedTrack_);
+    AfterSkip();
 }
 
 // In queue or random mode a skip only chooses the track; otherwise it plays
 // from there to the end of the disc, also when the drive was stopped.
-void TPlayerDialog::SkipTo(BYTE) {
+void TPlayerDialog::AfterSkip() {
     if (QueueOn || RandomOn) UpdateTrackInfo();
     else Play();
 }

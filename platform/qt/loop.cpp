@@ -29,7 +29,6 @@ std::deque<Queued> queue;
 std::atomic<bool> wakeScheduled{false};
 bool quitRequested = false;
 int exitCode = 0;
-int dispatchDepth = 0;
 
 // Timers: one entry per (window, id). A real timer posts WM_TIMER when it
 // fires, at most one waiting at a time, as a busy program would see it.
@@ -92,9 +91,7 @@ bool DispatchOne() {
         if (it == timers.end()) return true;  // killed while it waited
         it->second.waiting = false;
     }
-    ++dispatchDepth;
     SendMessage(next.hwnd, next.message, next.wParam, next.lParam);
-    --dispatchDepth;
     return true;
 }
 
