@@ -90,14 +90,3 @@ private:
 };
 
 }  // namespace platform
-
-// Virtual key codes used by the harness and delivered in WM_KEYDOWN.
-constexpr int VK_TAB = 0x09;
-constexpr int VK_RETURN = 0x0D;
-constexpr int VK_ESCAPE = 0x1B;
-constexpr int VK_SPACE = 0x20;
-constexpr int VK_END = 0x23;
-constexpr int VK_HOME = 0x24;
-constexpr int VK_UP = 0x26;
-constexpr int VK_DOWN = 0x28;
-constexpr int VK_MENU = 0x12;

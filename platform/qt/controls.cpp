@@ -274,7 +274,7 @@ ScrollWidget::ScrollWidget(WindowImpl& window, QWidget* parent)
     connect(this, &QAbstractSlider::sliderReleased, this, [this] {
         WindowImpl* self = WindowImpl::Find(hwnd_);
         if (!self) return;
-        UINT message = orientation() == Qt::Vertical ? WM_VSCROLL : 0x0114;
+        UINT message = orientation() == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL;
         SendMessage(self->parent, message, MAKELONG(SB_THUMBPOSITION, static_cast<WORD>(sliderPosition())), static_cast<LPARAM>(hwnd_));
         SendMessage(self->parent, message, MAKELONG(SB_ENDSCROLL, 0), static_cast<LPARAM>(hwnd_));
         setSliderPosition(position_);
@@ -295,7 +295,7 @@ void ScrollWidget::Action(int action) {
     case SliderMove: code = SB_THUMBTRACK; break;
     default: return;
     }
-    UINT message = orientation() == Qt::Vertical ? WM_VSCROLL : 0x0114;
+    UINT message = orientation() == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL;
     SendMessage(self->parent, message, MAKELONG(code, static_cast<WORD>(sliderPosition())), static_cast<LPARAM>(hwnd_));
     if (code != SB_THUMBTRACK) SendMessage(self->parent, message, MAKELONG(SB_ENDSCROLL, 0), static_cast<LPARAM>(hwnd_));
     setSliderPosition(position_);
