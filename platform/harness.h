@@ -48,9 +48,17 @@ public:
     void Click(HWND control);
     void MouseDown(HWND control);
     void MouseUp(HWND control);
+    // A key goes to the window given, as to the one with the focus; letters,
+    // digits and space carry the character they type.
     void KeyDown(HWND window, int virtualKey);
     void KeyUp(HWND window, int virtualKey);
+    // Alt held down, the key pressed and released, Alt let go (Alt+R).
+    void AltKey(HWND window, int virtualKey);
+    // Text in the programs' code page, one key a character.
     void Type(HWND edit, const std::string& text);
+    // Characters as the keyboard gives them, including ones the programs'
+    // code page cannot hold.
+    void TypeUnicode(HWND edit, const std::u16string& text);
 
     // Message boxes return `answer` (IDOK unless set) and are recorded.
     const std::vector<MessageBoxCall>& MessageBoxes() const { return messageBoxes_; }

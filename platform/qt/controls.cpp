@@ -1,6 +1,7 @@
 // Static texts, frames, edit fields, list boxes and scroll bars, and the
 // factory that builds a control from its template line.
 #include <QPainter>
+#include <QValidator>
 
 #include "platform/qt/controls.h"
 #include "platform/text.h"
@@ -17,6 +18,14 @@ void SendCommand(HWND control, WORD code) {
     if (!self) return;
     SendMessage(self->parent, WM_COMMAND, MAKELONG(static_cast<WORD>(self->id), code), static_cast<LPARAM>(control));
 }
+
+// An edit field takes only characters the programs' code page can hold:
+// anything else is refused as it is typed or pasted, never stored as "?".
+class AnsiValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override { return FitsAnsi(input) ? Acceptable : Invalid; }
+};
 
 }  // namespace
 
@@ -92,6 +101,7 @@ EditWidget::EditWidget(WindowImpl& window, QWidget* parent) : QLineEdit(parent),
     if (window.style & ES_PASSWORD) setEchoMode(QLineEdit::Password);
     setFocusPolicy((window.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     setMaxLength(32767);
+    setValidator(new AnsiValidator(this));
     QLineEdit::setText(ToQt(window.text));
     bool lower = (window.style & ES_LOWERCASE) != 0;
     connect(this, &QLineEdit::textEdited, this, [this, lower](const QString& text) {

@@ -15,10 +15,14 @@
 
 namespace platform::detail {
 
-// Texts are single-byte: each byte is the Latin-1 character of that value.
-inline QString ToQt(const char* text) { return QString::fromLatin1(text ? text : ""); }
-inline QString ToQt(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<int>(text.size())); }
-inline std::string FromQt(const QString& text) { return text.toLatin1().toStdString(); }
+// Texts are Windows ANSI (code page 1252) on the programs' side.
+QString ToQt(const char* text);
+QString ToQt(const std::string& text);
+// A character the code page cannot hold becomes "?": only for texts the
+// layer cannot refuse (edit fields never take such characters).
+std::string FromQt(const QString& text);
+// Whether every character has a byte in the code page.
+bool FitsAnsi(const QString& text);
 
 QColor ToColor(COLORREF color);
 COLORREF FromColor(const QColor& color);
