@@ -173,6 +173,7 @@ constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_CENTER = 0x0001;
 constexpr DWORD SS_RIGHT = 0x0002;
 constexpr DWORD SS_ICON = 0x0003;
+constexpr DWORD SS_NOPREFIX = 0x0080;  // "&" shows as it is, underlining nothing
 
 // Scroll bar styles.
 constexpr DWORD SBS_HORZ = 0x0000;

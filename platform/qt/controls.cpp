@@ -49,7 +49,8 @@ void StaticWidget::paintEvent(QPaintEvent*) {
     p.setFont(ControlFont(*self));
     p.setPen(isEnabled() ? Qt::black : QColor(128, 128, 128));
     int align = (self->style & 0xF) == SS_CENTER ? Qt::AlignHCenter : (self->style & 0xF) == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
-    p.drawText(rect(), align | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic, ToQt(self->text));
+    int mnemonic = (self->style & SS_NOPREFIX) ? 0 : Qt::TextShowMnemonic;
+    p.drawText(rect(), align | Qt::AlignTop | Qt::TextWordWrap | mnemonic, ToQt(self->text));
 }
 
 // ---- frames and rules ----

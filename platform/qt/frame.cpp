@@ -252,6 +252,7 @@ bool TDialog::Create() {
         if (widget->focusPolicy() != Qt::NoFocus) previous = widget;
         widget->show();
     }
+    InstallDialogKeyboard(window);
     SendMessage(window.hwnd, WM_INITDIALOG, 0, 0);
     if (IsWindow(window.hwnd) && (spec.style & WS_VISIBLE)) ShowWindow(window.hwnd, SW_SHOW);
     return IsWindow(Handle());

@@ -79,6 +79,12 @@ QWidget* CreateControl(WindowImpl& control, QWidget* parent, const ControlTempla
 // The frame of a top-level window or dialog.
 QWidget* CreateFrame(WindowImpl& window, const std::string& caption, DWORD style, int width, int height);
 
+// Underlined letters: the upper-cased letter after "&" in a control's text
+// (0 when none), and the keyboard interface that answers them, installed
+// once a dialog's controls exist.
+char32_t MnemonicOf(const std::string& text);
+void InstallDialogKeyboard(WindowImpl& dialog);
+
 // The font a control draws with: WM_SETFONT's, else the dialog font.
 QFont ControlFont(const WindowImpl& window);
 QFont FontOf(uint32_t hfont, const QFont& fallback);
