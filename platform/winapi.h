@@ -145,6 +145,7 @@ constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+constexpr DWORD DS_ABSALIGN = 0x0001;  // template position in screen coordinates
 constexpr DWORD DS_SYSMODAL = 0x0002;
 constexpr DWORD DS_MODALFRAME = 0x0080;
 

@@ -230,7 +230,7 @@ bool TDialog::Create() {
     const auto& spec = loaded.dialog;
     WindowImpl& window = SetUpFrame(*this, spec.caption, spec.style, platform::DialogUnitsToPixels(spec.cx),
                                     platform::DialogUnitsToPixels(spec.cy));
-    window.widget->move(platform::DialogUnitsToPixels(spec.x), platform::DialogUnitsToPixels(spec.y));
+    PlaceFromTemplate(window, QPoint(platform::DialogUnitsToPixels(spec.x), platform::DialogUnitsToPixels(spec.y)));
     QWidget* previous = nullptr;
     for (const auto& control : spec.controls) {
         TWindow* object = nullptr;

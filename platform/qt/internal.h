@@ -58,6 +58,8 @@ struct WindowImpl {
     uint32_t font = 0;          // HFONT set with WM_SETFONT
     bool destroying = false;
     bool disabled = false;
+    bool followsOwner = false;  // placed relative to its owner (PlaceFromTemplate)
+    QPoint ownerOffset;
 
     static WindowImpl* Find(HWND hwnd);
     static WindowImpl& Register(TWindow* object, HWND parent, bool isControl);
@@ -84,6 +86,14 @@ QWidget* CreateFrame(WindowImpl& window, const std::string& caption, DWORD style
 // once a dialog's controls exist.
 char32_t MnemonicOf(const std::string& text);
 void InstallDialogKeyboard(WindowImpl& dialog);
+
+// Pop-ups with an owner are placed from their template relative to the
+// owner's client area: at creation, and again each time they are shown
+// after being hidden, keeping the offset the user last gave them. A
+// position the program sets itself is a screen position and stays.
+void PlaceFromTemplate(WindowImpl& window, QPoint at);
+void FollowOwner(WindowImpl& window);
+void RememberOwnerOffset(WindowImpl& window);
 
 // The font a control draws with: WM_SETFONT's, else the dialog font.
 QFont ControlFont(const WindowImpl& window);
