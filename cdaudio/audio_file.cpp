@@ -56,7 +56,8 @@ public:
         }
         std::memset(buffer_.data() + got, 0, span - got);
         for (uint32_t s = 0; s < sectors; ++s) Convert(buffer_.data() + static_cast<size_t>(s) * sectorBytes, samples + s * kSamplesPerSector);
-        return got == span;
+        // The file's last sector may be partial; a burner pads it with silence.
+        return got >= std::min<uint64_t>(span, bytes_ > offset ? bytes_ - offset : 0);
     }
 
 private:
@@ -90,7 +91,7 @@ public:
         sf_count_t got = placed ? std::max<sf_count_t>(sf_readf_short(file_, samples, wanted), 0) : 0;
         next_ = placed ? frame + got : -1;
         std::memset(samples + got * 2, 0, static_cast<size_t>(wanted - got) * 4);
-        return got == wanted;
+        return got >= std::min<sf_count_t>(wanted, std::max<sf_count_t>(static_cast<sf_count_t>(frames_) - frame, 0));
     }
 
 private:

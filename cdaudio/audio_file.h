@@ -24,7 +24,8 @@ public:
     virtual uint64_t Bytes() const = 0;
     // Fills `sectors` sectors of samples, taking one every `sectorBytes`
     // bytes from byte `offset` on (a decoded file always has 2352). What
-    // lies past the end is silence; false when some was missing.
+    // lies past the end is silence; false when some of what the file should
+    // hold could not be read.
     virtual bool Read(uint64_t offset, uint32_t sectorBytes, uint32_t sectors, int16_t* samples) = 0;
 };
 
