@@ -2,6 +2,7 @@
 // against the table of contents a drive would report and the exact samples,
 // and the errors a user sees for a sheet that cannot be played.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -299,6 +300,45 @@ TEST_F(CueImage, FilesThatCannotBePlayedNameTheSheetTheLineAndTheFile) {
     std::filesystem::remove(dir.parent_path() / "outside.bin");
     // The sheet itself must be a regular file too.
     EXPECT_NE(OpenImageDriver((dir / "fifo.bin").string()).error.find("is not a regular file"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cdaudio
+
+namespace cdaudio {
+namespace {
+
+std::string RunShell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// A BIN that is a FIFO once hung the device server in its open; now the user
+// reads why the image cannot play, and the same server goes on answering.
+TEST_F(CueImage, DeviceServerReportsABadImageAndLivesOn) {
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+    ASSERT_EQ(::mkfifo((dir / "disc.bin").c_str(), 0600), 0);
+    std::string cue = Sheet("disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    WriteBytes(dir / "platform.ini", "[CD]\nDriver=image\nImage=" + cue + "\nOutput=null\n");
+    auto tool = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "sorvane-cdstatus";
+    std::string command = "XDG_RUNTIME_DIR='" + (dir / "run").string() + "' SORVANE_HOME='" + dir.string() +
+                          "' SORVANE_CDSERVER_LINGER_MS=3000 timeout 20 '" + tool.string() + "' 2>&1";
+    std::string first = RunShell(command);
+    EXPECT_NE(first.find("error: disc image \"" + cue + "\", line 1: \"disc.bin\" is not a regular file"), std::string::npos) << first;
+    std::string second = RunShell(command);
+    auto pid = [](const std::string& out) {
+        auto at = out.find("server pid: ");
+        return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + 12);
+    };
+    EXPECT_GT(pid(first), 0) << first;
+    EXPECT_EQ(pid(second), pid(first)) << second;
+    if (pid(first) > 0) ::kill(pid(first), SIGKILL);
 }
 
 }  // namespace
