@@ -23,11 +23,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Folders this run made, removed when it ends.
+struct Scratch {
+    std::vector<std::filesystem::path> folders;
+    ~Scratch() {
+        std::error_code ignored;
+        for (const auto& folder : folders) std::filesystem::remove_all(folder, ignored);
+    }
+} scratch;
+
 // A private runtime and settings folder playing `cue` to the null output.
 // Each setup has its own folder, so each gets a server of its own.
 void PrivateSetup(const std::string& name, const std::string& cue) {
     auto root = std::filesystem::temp_directory_path() / ("cdbench-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::create_directories(root / "run");
+    scratch.folders.push_back(root);
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     ::setenv("SORVANE_HOME", root.c_str(), 1);
@@ -46,6 +56,7 @@ std::filesystem::path DemoFlac() {
     static const auto cue = [] {
         auto dir = std::filesystem::temp_directory_path() / ("cdbench-" + std::to_string(::getpid()) + "-flacdisc");
         std::filesystem::create_directories(dir);
+        scratch.folders.push_back(dir);
         std::ifstream bin(DemoBin(), std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
         std::vector<int16_t> samples(bytes.size() / 2);
