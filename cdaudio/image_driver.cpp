@@ -1,6 +1,5 @@
 #include "cdaudio/image_driver.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
