@@ -5,6 +5,7 @@
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "player/player_ids.h"
+#include "player/queue_text.h"
 
 using namespace player;
 
@@ -102,6 +103,14 @@ void TPlayerDialog::Command(int id, int notifyCode) {
     case IdExit: PostMessage(Handle(), WM_CLOSE, 0, 0); break;
     case IdTens: ToggleTens(); break;
     case IdTwenties: ToggleTwenties(); break;
+    case IdRepeat: ToggleRepeat(); break;
+    case IdRandom: ToggleRandom(); break;
+    case IdIntroscan: ToggleIntroscan(); break;
+    case IdPpRepeat: TogglePpRepeat(); break;
+    case IdQueueMode: ToggleQueue(); break;
+    case IdMarkTrack: MarkTrack(); break;
+    case IdUnmarkTrack: UnmarkTrack(); break;
+    case IdMarkAll: MarkAll(); break;
     case IdEditInfo: InfoEditor_->ShowEditor(); break;
     case IdHelp: WinHelp(Handle(), HelpFile, HELP_INDEX, 0); break;
     default: TDialog::Command(id, notifyCode);
@@ -207,7 +216,7 @@ DWORD TPlayerDialog::UpdateTrackInfo() {
     } else {
         DWORD length = Cd.Status(MCI_STATUS_LENGTH, SelectedTrack_);
         Display.SetTrack(SelectedTrack_, length);
-        Display.SetStatusLine1("");  // the queue's text comes with queue mode
+        ShowQueueText();
         InfoEditor_->GetTitle(Display.TitleLine());
         InfoEditor_->GetArtist(Display.ArtistLine());
         InfoEditor_->GetTrackName(SelectedTrack_, Display.TrackNameLine());
@@ -247,7 +256,10 @@ void TPlayerDialog::PlayTrack(BYTE track) {
     if (Cd.PlayFrom(track, MCI_NOTIFY | (last ? 0 : MCI_TO)) == 0) return;
     if (track == 1 && TrackCount_ > 1) {
         // Track 1 of a mixed disc is often data: go on as if it had ended.
+        if (PassingTrackOne) return;  // already passing it: nothing else is left to try
+        PassingTrackOne = true;
         SendMessage(Handle(), MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(Shared_.CdDeviceId));
+        PassingTrackOne = false;
     } else if (track != 1) {
         char text[32];
         std::snprintf(text, sizeof text, "Error playing\rtrack %02u", static_cast<unsigned>(track));
@@ -352,13 +364,72 @@ void TPlayerDialog::ToggleTwenties() {
 
 // ---- The end of a play and the modes ----
 
+// What follows a play that ended: the queue's next entry, a track drawn by
+// chance, the disc again from track 1 with Repeat, or nothing.
 void TPlayerDialog::EndOfPlay(WPARAM code) {
     UpdateDiscInfo();
     if (code != MCI_NOTIFY_SUCCESSFUL) return;
-    if (PlayKind_ == PlayToEnd && RepeatOn) {
+    if (QueueOn) {
+        if (Queue_->Count() == 0) return;
+        if (RandomOn) PlayRandomQueued();
+        else PlayNextQueued();
+    } else if (PlayKind_ == PlayOneTrack && RandomOn) {
+        BYTE avoid = PassingTrackOne ? 1 : 0;
+        PlayTrack(Random.NextTrack(SelectedTrack_, TrackCount_, avoid));
+    } else if (PlayKind_ == PlayToEnd && RepeatOn) {
         SelectedTrack_ = 1;
         Play();
     }
+}
+
+// An entry may be drawn again and again.
+void TPlayerDialog::PlayRandomQueued() {
+    BYTE count = Queue_->Count();
+    if (!PassingTrackOne) {
+        PlayTrack(Queue_->At(static_cast<BYTE>(Random.Below(count))));
+        return;
+    }
+    // Passing an unplayable track 1: draw among the other entries, if any.
+    BYTE others = 0;
+    for (BYTE k = 0; k < count; ++k) others += Queue_->At(k) != 1;
+    if (others == 0) return;
+    unsigned pick = Random.Below(others);
+    for (BYTE k = 0; k < count; ++k)
+        if (Queue_->At(k) != 1 && pick-- == 0) return PlayTrack(Queue_->At(k));
+}
+
+void TPlayerDialog::PlayNextQueued() {
+    if (BYTE track = TakeNextQueued()) PlayTrack(track);
+}
+
+// The next entry of the queue, starting over from its first entry once with
+// Repeat when it is used up; 0 when nothing is left. While passing an
+// unplayable track 1 its entries are passed over too.
+BYTE TPlayerDialog::TakeNextQueued() {
+    bool rewound = false;
+    for (;;) {
+        BYTE track = Queue_->TakeNext();
+        if (track == 0) {
+            if (!RepeatOn || rewound) return 0;
+            Queue_->Rewind();
+            rewound = true;
+        } else if (!(PassingTrackOne && track == 1)) {
+            return track;
+        }
+    }
+}
+
+// Repeat and Random exclude each other; neither starts a play.
+void TPlayerDialog::ToggleRepeat() {
+    RepeatOn = !RepeatOn;
+    SetCheck(IdRepeat, RepeatOn);
+    if (RepeatOn && RandomOn) ToggleRandom();
+}
+
+void TPlayerDialog::ToggleRandom() {
+    RandomOn = !RandomOn;
+    SetCheck(IdRandom, RandomOn);
+    if (RepeatOn && RandomOn) ToggleRepeat();
 }
 
 // Intro scan plays the first seconds of every track from track 1 on.
@@ -388,3 +459,39 @@ void TPlayerDialog::IntroScanNext() {
 }
 
 void TPlayerDialog::TogglePpRepeat() { SetCheck(IdPpRepeat, PpRepeat.Press(PlayActive_, Shared_.CurrentPosition)); }
+
+// ---- The queue of marked tracks ----
+
+// Switched on, it starts empty: the marks of an earlier run are forgotten.
+void TPlayerDialog::ToggleQueue() {
+    QueueOn = !QueueOn;
+    SetCheck(IdQueueMode, QueueOn);
+    if (QueueOn) Queue_ = std::make_unique<TTrackQueue>();
+    UpdateTrackInfo();
+}
+
+// A full queue refuses the mark; the text of the track shows where it stands.
+void TPlayerDialog::MarkTrack() {
+    if (QueueOn) Queue_->Append(SelectedTrack_);
+    UpdateTrackInfo();
+}
+
+void TPlayerDialog::UnmarkTrack() {
+    if (QueueOn) Queue_->Remove(SelectedTrack_);
+    UpdateTrackInfo();
+}
+
+// Tracks already queued keep their places; the others follow in disc order.
+void TPlayerDialog::MarkAll() {
+    if (!QueueOn) return;
+    for (BYTE track = 1; track <= TrackCount_ && track != 0; ++track) {
+        SelectedTrack_ = track;
+        if (Queue_->IndexOf(track) == 0) MarkTrack();
+    }
+}
+
+void TPlayerDialog::ShowQueueText() {
+    char text[TDisplayPanel::StatusLine1Size] = "";
+    if (QueueOn) QueueText(*Queue_, SelectedTrack_, text, sizeof text);
+    Display.SetStatusLine1(text);
+}

@@ -15,6 +15,8 @@
 #include "player/info_editor.h"
 #include "player/player_settings.h"
 #include "player/pp_repeat.h"
+#include "player/random_track.h"
+#include "player/track_queue.h"
 #include "player/shared_state.h"
 
 class TPlayerDialog : public TDialog {
@@ -38,6 +40,7 @@ public:
     int PlayKind() const { return PlayKind_; }
     bool TensOn() const { return TensOn_; }
     bool TwentiesOn() const { return TwentiesOn_; }
+    const TTrackQueue* Queue() const { return Queue_.get(); }  // none before queue mode was first on
 
 protected:
     void SetupWindow() override;
@@ -71,9 +74,21 @@ private:
 
     // The end of a play and the modes that decide what follows.
     void EndOfPlay(WPARAM code);
+    void PlayNextQueued();
+    BYTE TakeNextQueued();
+    void PlayRandomQueued();
+    void ToggleRepeat();
+    void ToggleRandom();
     void ToggleIntroscan();
     void IntroScanNext();
     void TogglePpRepeat();
+
+    // The queue of marked tracks.
+    void ToggleQueue();
+    void MarkTrack();
+    void UnmarkTrack();
+    void MarkAll();
+    void ShowQueueText();
 
     void SetCheck(int id, bool on);
     void ShowMessage(const char* text, UINT icon, HWND owner);
@@ -89,6 +104,8 @@ private:
     TCheckBoxPictures CheckBoxes;
     TPpRepeat PpRepeat{Cd, Display};
     TPlayerSettings Settings;
+    TRandomTrack Random;                  // seeded from the clock once, here
+    std::unique_ptr<TTrackQueue> Queue_;  // made anew each time queue mode is switched on
     std::unique_ptr<TInfoEditor> InfoEditor_;
 
     // The player's flags.
@@ -104,5 +121,9 @@ private:
     bool QueueOn = false;
     BYTE LastSecond = 0;
     bool ShowVolume = false;
+    // Set while the end of play runs for a track 1 that could not be played:
+    // what follows must not pick track 1 again, or it would start over without
+    // end.
+    bool PassingTrackOne = false;
     bool ShutDownDone = false;
 };
