@@ -369,53 +369,18 @@ void TPlayerDialog::ToggleTwenties() {
 void TPlayerDialog::EndOfPlay(WPARAM code) {
     UpdateDiscInfo();
     if (code != MCI_NOTIFY_SUCCESSFUL) return;
+    BYTE avoid = PassingTrackOne ? 1 : 0;
     if (QueueOn) {
+        // An empty queue plays nothing; with Random an entry may be drawn
+        // again and again, with Repeat a used-up queue starts over.
         if (Queue_->Count() == 0) return;
-        if (RandomOn) PlayRandomQueued();
-        else PlayNextQueued();
+        BYTE track = RandomOn ? Random.QueuedTrack(*Queue_, avoid) : Queue_->TakeNextToPlay(RepeatOn, avoid);
+        if (track) PlayTrack(track);
     } else if (PlayKind_ == PlayOneTrack && RandomOn) {
-        BYTE avoid = PassingTrackOne ? 1 : 0;
         PlayTrack(Random.NextTrack(SelectedTrack_, TrackCount_, avoid));
     } else if (PlayKind_ == PlayToEnd && RepeatOn) {
         SelectedTrack_ = 1;
         Play();
-    }
-}
-
-// An entry may be drawn again and again.
-void TPlayerDialog::PlayRandomQueued() {
-    BYTE count = Queue_->Count();
-    if (!PassingTrackOne) {
-        PlayTrack(Queue_->At(static_cast<BYTE>(Random.Below(count))));
-        return;
-    }
-    // Passing an unplayable track 1: draw among the other entries, if any.
-    BYTE others = 0;
-    for (BYTE k = 0; k < count; ++k) others += Queue_->At(k) != 1;
-    if (others == 0) return;
-    unsigned pick = Random.Below(others);
-    for (BYTE k = 0; k < count; ++k)
-        if (Queue_->At(k) != 1 && pick-- == 0) return PlayTrack(Queue_->At(k));
-}
-
-void TPlayerDialog::PlayNextQueued() {
-    if (BYTE track = TakeNextQueued()) PlayTrack(track);
-}
-
-// The next entry of the queue, starting over from its first entry once with
-// Repeat when it is used up; 0 when nothing is left. While passing an
-// unplayable track 1 its entries are passed over too.
-BYTE TPlayerDialog::TakeNextQueued() {
-    bool rewound = false;
-    for (;;) {
-        BYTE track = Queue_->TakeNext();
-        if (track == 0) {
-            if (!RepeatOn || rewound) return 0;
-            Queue_->Rewind();
-            rewound = true;
-        } else if (!(PassingTrackOne && track == 1)) {
-            return track;
-        }
     }
 }
 

@@ -74,9 +74,6 @@ private:
 
     // The end of a play and the modes that decide what follows.
     void EndOfPlay(WPARAM code);
-    void PlayNextQueued();
-    BYTE TakeNextQueued();
-    void PlayRandomQueued();
     void ToggleRepeat();
     void ToggleRandom();
     void ToggleIntroscan();

@@ -14,3 +14,13 @@ BYTE TRandomTrack::NextTrack(BYTE selected, BYTE trackCount, BYTE avoid) {
     } while ((trackCount >= 4 && selected - 1 <= track && track <= selected + 1) || track == avoid);
     return static_cast<BYTE>(track);
 }
+
+BYTE TRandomTrack::QueuedTrack(const TTrackQueue& queue, BYTE avoid) {
+    unsigned candidates = 0;
+    for (BYTE k = 0; k < queue.Count(); ++k) candidates += queue.At(k) != avoid;
+    if (candidates == 0) return 0;
+    unsigned pick = Below(candidates);
+    for (BYTE k = 0; k < queue.Count(); ++k)
+        if (queue.At(k) != avoid && pick-- == 0) return queue.At(k);
+    return 0;
+}

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "platform/types.h"
+#include "player/track_queue.h"
 
 class TRandomTrack {
 public:
@@ -20,6 +21,10 @@ public:
     // A track to avoid besides (0 for none) is drawn again; the disc must
     // hold another track.
     BYTE NextTrack(BYTE selected, BYTE trackCount, BYTE avoid = 0);
+
+    // A queued track drawn by chance, any entry as likely, passing over
+    // entries that hold `avoid` (0 for none); 0 when no other entry is left.
+    BYTE QueuedTrack(const TTrackQueue& queue, BYTE avoid = 0);
 
 private:
     std::mt19937 Generator;

@@ -45,6 +45,20 @@ BYTE TTrackQueue::TakeNext() {
 
 void TTrackQueue::Rewind() { PlayCursor = Head.get(); }
 
+BYTE TTrackQueue::TakeNextToPlay(bool startOver, BYTE skip) {
+    bool rewound = false;
+    for (;;) {
+        BYTE track = TakeNext();
+        if (track == 0) {
+            if (!startOver || rewound) return 0;
+            Rewind();
+            rewound = true;
+        } else if (track != skip) {
+            return track;
+        }
+    }
+}
+
 BYTE TTrackQueue::At(BYTE k) const {
     const TNode* node = Head->Next.get();
     for (BYTE i = 0; node && i < k; ++i) node = node->Next.get();

@@ -30,6 +30,10 @@ public:
     // is used up.
     BYTE TakeNext();
     void Rewind();
+    // The next entry to play: TakeNext, passing over entries that hold
+    // `skip` (0 for none), and with `startOver` rewinding once when the queue
+    // is used up. 0 when nothing is left.
+    BYTE TakeNextToPlay(bool startOver, BYTE skip = 0);
     // The track at position k + 1; k below Count().
     BYTE At(BYTE k) const;
     // The position of the first entry holding t, 0 when none; the search

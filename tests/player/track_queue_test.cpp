@@ -100,6 +100,37 @@ TEST(TrackQueue, RemovingTheEntryUnderThePlayCursor) {
     EXPECT_EQ(queue.TakeNext(), 9);
 }
 
+// Passing an unplayable track: its entries are passed over, and a queue of
+// nothing else ends instead of starting over without end.
+TEST(TrackQueue, TakingTheNextEntryToPlay) {
+    TTrackQueue queue;
+    for (int track : {1, 1, 3}) queue.Append(static_cast<BYTE>(track));
+    EXPECT_EQ(queue.TakeNextToPlay(false, 1), 3);
+    EXPECT_EQ(queue.TakeNextToPlay(false, 1), 0);
+    EXPECT_EQ(queue.TakeNextToPlay(true, 1), 3) << "starts over once";
+    EXPECT_EQ(queue.TakeNextToPlay(true), 1);
+    TTrackQueue ones;
+    ones.Append(1);
+    EXPECT_EQ(ones.TakeNextToPlay(true, 1), 0);
+}
+
+TEST(RandomTrack, AQueuedTrackByChance) {
+    TRandomTrack random;
+    random.Seed(3);
+    TTrackQueue queue;
+    for (int track : {1, 3, 1}) queue.Append(static_cast<BYTE>(track));
+    std::vector<int> seen(4);
+    for (int draw = 0; draw < 300; ++draw) {
+        ++seen[random.QueuedTrack(queue)];
+        EXPECT_EQ(random.QueuedTrack(queue, 1), 3);
+    }
+    EXPECT_GT(seen[1], seen[3]) << "each entry as likely: track 1 is queued twice";
+    EXPECT_GT(seen[3], 0);
+    TTrackQueue ones;
+    ones.Append(1);
+    EXPECT_EQ(random.QueuedTrack(ones, 1), 0);
+}
+
 TEST(RandomTrack, NeighboursOfTheSelectedTrackNeverFollowOnLongerDiscs) {
     TRandomTrack random;
     random.Seed(7);
