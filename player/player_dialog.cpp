@@ -117,6 +117,14 @@ void TPlayerDialog::Command(int id, int notifyCode) {
     }
 }
 
+// A check box's command flips its flag and sets its mark. Of two boxes that
+// exclude each other, the partner's own command then switches the partner off.
+void TPlayerDialog::Flip(bool& flag, int id, bool partnerOn, void (TPlayerDialog::*partnerCommand)()) {
+    flag = !flag;
+    SetCheck(id, flag);
+    if (flag && partnerOn) (this->*partnerCommand)();
+}
+
 void TPlayerDialog::SetCheck(int id, bool on) { SendDlgItemMessage(Handle(), id, BM_SETCHECK, on ? 1 : 0, 0); }
 
 void TPlayerDialog::ShowMessage(const char* text, UINT icon, HWND owner) {
@@ -350,17 +358,8 @@ void TPlayerDialog::Keypad(int id) {
 }
 
 // At most one of the tens keys is on; each stays on after a digit.
-void TPlayerDialog::ToggleTens() {
-    TensOn_ = !TensOn_;
-    SetCheck(IdTens, TensOn_);
-    if (TensOn_ && TwentiesOn_) ToggleTwenties();
-}
-
-void TPlayerDialog::ToggleTwenties() {
-    TwentiesOn_ = !TwentiesOn_;
-    SetCheck(IdTwenties, TwentiesOn_);
-    if (TensOn_ && TwentiesOn_) ToggleTens();
-}
+void TPlayerDialog::ToggleTens() { Flip(TensOn_, IdTens, TwentiesOn_, &TPlayerDialog::ToggleTwenties); }
+void TPlayerDialog::ToggleTwenties() { Flip(TwentiesOn_, IdTwenties, TensOn_, &TPlayerDialog::ToggleTens); }
 
 // ---- The end of a play and the modes ----
 
@@ -385,17 +384,8 @@ void TPlayerDialog::EndOfPlay(WPARAM code) {
 }
 
 // Repeat and Random exclude each other; neither starts a play.
-void TPlayerDialog::ToggleRepeat() {
-    RepeatOn = !RepeatOn;
-    SetCheck(IdRepeat, RepeatOn);
-    if (RepeatOn && RandomOn) ToggleRandom();
-}
-
-void TPlayerDialog::ToggleRandom() {
-    RandomOn = !RandomOn;
-    SetCheck(IdRandom, RandomOn);
-    if (RepeatOn && RandomOn) ToggleRepeat();
-}
+void TPlayerDialog::ToggleRepeat() { Flip(RepeatOn, IdRepeat, RandomOn, &TPlayerDialog::ToggleRandom); }
+void TPlayerDialog::ToggleRandom() { Flip(RandomOn, IdRandom, RepeatOn, &TPlayerDialog::ToggleRepeat); }
 
 // Intro scan plays the first seconds of every track from track 1 on.
 void TPlayerDialog::ToggleIntroscan() {

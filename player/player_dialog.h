@@ -87,6 +87,7 @@ private:
     void MarkAll();
     void ShowQueueText();
 
+    void Flip(bool& flag, int id, bool partnerOn, void (TPlayerDialog::*partnerCommand)());
     void SetCheck(int id, bool on);
     void ShowMessage(const char* text, UINT icon, HWND owner);
 

@@ -9,18 +9,11 @@ namespace {
 
 class PlayModesTest : public PlayerTest {
 protected:
-    void StartStopped(cdaudio::SimDisc disc) {
-        InsertDisc(std::move(disc));
-        Start();
-        Wait(400);
-        ShowWindow(Editor(), SW_HIDE);
-    }
     static cdaudio::SimDisc DataFirst(std::initializer_list<const char*> lengths) {
         auto disc = Disc(lengths);
         disc.toc.tracks[0].audio = false;
         return disc;
     }
-    BYTE DriveTrack() const { return MCI_TMSF_TRACK(drive_->Position()); }
     BYTE DriveSecond() const { return MCI_TMSF_SECOND(drive_->Position()); }
     bool Checked(int id) const { return IsDlgButtonChecked(player_->Handle(), id) != 0; }
     void Select(int track) { Press(IdKey0 + track); }  // in queue or random mode a digit only selects
