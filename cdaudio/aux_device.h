@@ -1,7 +1,10 @@
-// The one auxiliary volume device the CD device offers: the CD audio stream's
-// per-channel gain.
+// The one auxiliary volume device the CD device offers, "CD Audio": the CD
+// audio stream's per-channel gain. Its rules (a single device, number 0, and
+// what it reports of itself) live here once, for both hosts of the device:
+// the in-process drive installs it as the volume backend, and the device
+// server answers its clients' volume requests with it.
 #pragma once
-#include <cstring>
+#include <functional>
 
 #include "platform/auxvol.h"
 
@@ -9,12 +12,20 @@ namespace cdaudio {
 
 constexpr const char* kAuxDeviceName = "CD Audio";
 
-inline void FillCdAuxCaps(AUXCAPS* caps) {
-    *caps = AUXCAPS{};
-    std::strncpy(caps->szPname, kAuxDeviceName, sizeof caps->szPname - 1);
-    caps->wTechnology = AUXCAPS_CDAUDIO;
-    caps->dwSupport = AUXCAPS_VOLUME | AUXCAPS_LRVOLUME;
-    caps->vDriverVersion = 0x0100;
-}
+class CdAuxDevice : public platform::AuxBackend {
+public:
+    // How the host reads and sets the engine's volume (each under its own lock).
+    CdAuxDevice(std::function<DWORD()> volume, std::function<void(DWORD)> setVolume)
+        : volume_(std::move(volume)), setVolume_(std::move(setVolume)) {}
+
+    UINT NumDevs() override { return 1; }
+    UINT GetDevCaps(UINT deviceId, AUXCAPS* caps) override;
+    UINT GetVolume(UINT deviceId, DWORD* volume) override;
+    UINT SetVolume(UINT deviceId, DWORD volume) override;
+
+private:
+    std::function<DWORD()> volume_;
+    std::function<void(DWORD)> setVolume_;
+};
 
 }  // namespace cdaudio

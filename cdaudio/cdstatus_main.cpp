@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cdaudio/cdaudio.h"
+#include "cdaudio/shared_drive_guard.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void Print(UINT device) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    cdaudio::UseSharedDrive();
+    cdaudio::SharedDriveGuard drive;
     MCI_OPEN_PARMS open;
     open.lpstrDeviceType = "CDAUDIO";
     DWORD result = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE | MCI_WAIT, &open);
@@ -92,6 +93,5 @@ int main(int argc, char** argv) {
     Print(open.wDeviceID);
     MCI_GENERIC_PARMS close;
     mciSendCommand(open.wDeviceID, MCI_CLOSE, MCI_WAIT, &close);
-    cdaudio::UninstallDrive();
     return code;
 }

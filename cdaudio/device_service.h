@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "cdaudio/aux_device.h"
 #include "cdaudio/engine.h"
 #include "cdaudio/protocol.h"
 
@@ -20,7 +21,10 @@ public:
         std::function<void(bool open)> tray;
     };
 
-    explicit DeviceService(Hooks hooks) : engine_(*this), hooks_(std::move(hooks)) {}
+    explicit DeviceService(Hooks hooks)
+        : engine_(*this),
+          aux_([this] { return engine_.Volume(); }, [this](DWORD volume) { engine_.SetVolume(volume); }),
+          hooks_(std::move(hooks)) {}
 
     Engine& GetEngine() { return engine_; }
     void SetInfo(std::string info) { info_ = std::move(info); }
@@ -38,6 +42,7 @@ private:
     void TrayRequested(bool open) override;
 
     Engine engine_;
+    CdAuxDevice aux_;
     Hooks hooks_;
     std::map<UINT, int> owners_;  // instance -> connection
     std::string info_;

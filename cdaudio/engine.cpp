@@ -1,7 +1,5 @@
 #include "cdaudio/engine.h"
 
-#include <strings.h>
-
 #include <algorithm>
 
 #include "cdaudio/timecode.h"
@@ -76,8 +74,6 @@ void Engine::CloseInstance(UINT instance) {
 
 DWORD Engine::Open(MCI_OPEN_PARMS* params) {
     if (!params) return MCIERR_MISSING_PARAMETER;
-    if (!params->lpstrDeviceType || strcasecmp(params->lpstrDeviceType, "cdaudio") != 0)
-        return MCIERR_INVALID_DEVICE_NAME;
     if (loadFailed_) return MCIERR_CANNOT_LOAD_DRIVER;
     UINT id = nextInstance_++;
     if (nextInstance_ == 0) nextInstance_ = 1;

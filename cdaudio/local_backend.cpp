@@ -16,36 +16,13 @@ private:
     std::shared_ptr<LocalDrive> drive_;
 };
 
-class LocalAux : public platform::AuxBackend {
-public:
-    explicit LocalAux(std::shared_ptr<LocalDrive> drive) : drive_(std::move(drive)) {}
-    UINT NumDevs() override { return 1; }
-    UINT GetDevCaps(UINT deviceId, AUXCAPS* caps) override {
-        if (deviceId != 0) return MMSYSERR_BADDEVICEID;
-        FillCdAuxCaps(caps);
-        return MMSYSERR_NOERROR;
-    }
-    UINT GetVolume(UINT deviceId, DWORD* volume) override {
-        if (deviceId != 0) return MMSYSERR_BADDEVICEID;
-        *volume = drive_->Volume();
-        return MMSYSERR_NOERROR;
-    }
-    UINT SetVolume(UINT deviceId, DWORD volume) override {
-        if (deviceId != 0) return MMSYSERR_BADDEVICEID;
-        drive_->SetVolume(volume);
-        return MMSYSERR_NOERROR;
-    }
-
-private:
-    std::shared_ptr<LocalDrive> drive_;
-};
-
 }  // namespace
 
 std::shared_ptr<LocalDrive> InstallLocalDrive(const DriveConfig& config) {
     auto drive = std::make_shared<LocalDrive>(config);
     platform::SetMciBackend(std::make_shared<LocalMci>(drive));
-    platform::SetAuxBackend(std::make_shared<LocalAux>(drive));
+    platform::SetAuxBackend(std::make_shared<CdAuxDevice>([drive] { return drive->Volume(); },
+                                                          [drive](DWORD volume) { drive->SetVolume(volume); }));
     return drive;
 }
 

@@ -1,5 +1,6 @@
 #include "cdaudio/local_drive.h"
 
+#include "cdaudio/device_type.h"
 #include "cdaudio/renderer.h"
 #include "cdaudio/timecode.h"
 
@@ -25,6 +26,8 @@ void LocalDrive::AdvanceTo(uint64_t nowMs) {
 }
 
 DWORD LocalDrive::SendCommand(UINT deviceId, UINT message, DWORD flags, void* params) {
+    if (message == MCI_OPEN)
+        if (DWORD refused = CheckDeviceType(static_cast<MCI_OPEN_PARMS*>(params))) return refused;
     std::unique_lock lock(mutex_);
     DWORD result = engine_.Command(deviceId, message, flags, params);
     Flush(lock);

@@ -1,14 +1,10 @@
 #include "cdaudio/shared_drive.h"
 
-#include <strings.h>
-
-#include <cstring>
-
 #include "cdaudio/cdaudio.h"
+#include "cdaudio/device_type.h"
 
 namespace cdaudio {
 
-using wire::Kind;
 using wire::Request;
 
 DWORD SharedDrive::SendCommand(UINT deviceId, UINT message, DWORD flags, void* params) {
@@ -17,15 +13,14 @@ DWORD SharedDrive::SendCommand(UINT deviceId, UINT message, DWORD flags, void* p
         std::lock_guard lock(mapMutex_);
         if (!instances_.count(deviceId)) return MCIERR_INVALID_DEVICE_ID;
     }
-    Request request{Kind::Command, 0, message, flags, wire::PackParams(message, params)};
-    auto reply = Call(request, deviceId);
+    auto reply = Call(wire::CommandRequest(0, message, flags, params), deviceId);
     if (message == MCI_CLOSE) {
         std::lock_guard lock(mapMutex_);
         instances_.erase(deviceId);
         return 0;
     }
     if (!reply) return MCIERR_HARDWARE_GONE;
-    wire::UnpackParams(message, reply->fields, params);
+    wire::ReadCommandReply(*reply, message, params);
     if (reply->result == 0 && message == MCI_SET && (flags & MCI_SET_TIME_FORMAT) && params) {
         std::lock_guard lock(mapMutex_);
         instances_[deviceId].timeFormat = static_cast<MCI_SET_PARMS*>(params)->dwTimeFormat;
@@ -34,16 +29,13 @@ DWORD SharedDrive::SendCommand(UINT deviceId, UINT message, DWORD flags, void* p
 }
 
 DWORD SharedDrive::Open(MCI_OPEN_PARMS* params) {
-    if (!params) return MCIERR_MISSING_PARAMETER;
-    if (!params->lpstrDeviceType || strcasecmp(params->lpstrDeviceType, "cdaudio") != 0)
-        return MCIERR_INVALID_DEVICE_NAME;
-    Request request{Kind::Command, 0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE, {}};
-    auto reply = Call(request);
+    if (DWORD refused = CheckDeviceType(params)) return refused;
+    auto reply = Call(wire::OpenRequest());
     if (!reply) return MCIERR_HARDWARE_GONE;
     if (reply->result != 0) return reply->result;
     std::lock_guard lock(mapMutex_);
     UINT local = nextLocal_++;
-    instances_[local] = Instance{reply->fields[1], MCI_FORMAT_TMSF};
+    instances_[local] = Instance{wire::OpenedInstance(*reply), MCI_FORMAT_TMSF};
     params->wDeviceID = local;
     return 0;
 }
@@ -77,10 +69,10 @@ bool SharedDrive::Reconnect() {
         reopened = instances_;
     }
     for (auto& [local, instance] : reopened) {
-        auto opened = connection_.Call({Kind::Command, 0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE, {}});
+        auto opened = connection_.Call(wire::OpenRequest());
         if (!opened || opened->result != 0) return false;
-        instance.remote = opened->fields[1];
-        connection_.Call({Kind::Command, instance.remote, MCI_SET, MCI_SET_TIME_FORMAT, {0, instance.timeFormat, 0, 0}});
+        instance.remote = wire::OpenedInstance(*opened);
+        connection_.Call(wire::TimeFormatRequest(instance.remote, instance.timeFormat));
     }
     std::lock_guard lock(mapMutex_);
     for (auto& [local, instance] : reopened)
@@ -88,46 +80,43 @@ bool SharedDrive::Reconnect() {
     return true;
 }
 
-void SharedDrive::OnNotify(const wire::Reply& note) {
+void SharedDrive::OnNotify(const wire::Reply& message) {
+    wire::Notification note = wire::ReadNotification(message);
     UINT local = 0;
     {
         std::lock_guard lock(mapMutex_);
         for (const auto& [id, instance] : instances_)
-            if (instance.remote == note.fields[0]) local = id;
+            if (instance.remote == note.instance) local = id;
     }
-    if (local) platform::MciNotify(note.fields[1], note.result, local);
+    if (local) platform::MciNotify(note.callback, note.code, local);
 }
 
 UINT SharedDrive::NumDevs() {
-    auto reply = Call({Kind::AuxNumDevs, 0, 0, 0, {}});
-    return reply ? reply->fields[0] : 0;
+    auto reply = Call(wire::AuxDeviceCountRequest());
+    return reply ? wire::ReadAuxDeviceCount(*reply) : 0;
 }
 
 UINT SharedDrive::GetDevCaps(UINT deviceId, AUXCAPS* caps) {
-    auto reply = Call({Kind::AuxCaps, deviceId, 0, 0, {}});
-    if (!reply) return MMSYSERR_NODRIVER;
-    if (reply->result != 0) return reply->result;
-    if (reply->text.size() != sizeof(AUXCAPS)) return MMSYSERR_ERROR;
-    std::memcpy(caps, reply->text.data(), sizeof(AUXCAPS));
-    return MMSYSERR_NOERROR;
+    auto reply = Call(wire::AuxCapsRequest(deviceId));
+    return reply ? wire::ReadAuxCaps(*reply, caps) : MMSYSERR_NODRIVER;
 }
 
 UINT SharedDrive::GetVolume(UINT deviceId, DWORD* volume) {
-    auto reply = Call({Kind::AuxGetVolume, deviceId, 0, 0, {}});
+    auto reply = Call(wire::AuxGetVolumeRequest(deviceId));
     if (!reply) return MMSYSERR_NODRIVER;
-    if (reply->result == 0) *volume = reply->fields[0];
+    if (reply->result == 0) *volume = wire::ReadAuxVolume(*reply);
     return reply->result;
 }
 
 UINT SharedDrive::SetVolume(UINT deviceId, DWORD volume) {
-    auto reply = Call({Kind::AuxSetVolume, deviceId, 0, 0, {volume, 0, 0, 0}});
+    auto reply = Call(wire::AuxSetVolumeRequest(deviceId, volume));
     return reply ? reply->result : MMSYSERR_NODRIVER;
 }
 
 std::optional<ServerInfo> SharedDrive::Info() {
-    auto reply = Call({Kind::Info, 0, 0, 0, {}});
+    auto reply = Call(wire::InfoRequest());
     if (!reply) return std::nullopt;
-    return ServerInfo{static_cast<int>(reply->fields[0]), reply->text};
+    return wire::ReadInfo(*reply);
 }
 
 namespace {

@@ -9,15 +9,11 @@
 #include <string>
 
 #include "cdaudio/client.h"
+#include "cdaudio/messages.h"
 #include "platform/auxvol.h"
 #include "platform/mci.h"
 
 namespace cdaudio {
-
-struct ServerInfo {
-    int pid = 0;
-    std::string text;  // "driver: ...", "output: ...", "error: ..." lines
-};
 
 class SharedDrive : public platform::MciBackend, public platform::AuxBackend {
 public:

@@ -44,33 +44,36 @@ void TInfoEditor::SetupWindow() {
 
 void TInfoEditor::Command(int id, int notifyCode) {
     switch (id) {
-    case IdNext:
-        SaveAll();
-        if (ShownTrack_ < TrackSlots()) {
-            ++ShownTrack_;
-            ShowTrack();
-        }
-        break;
-    case IdPrev:
-        SaveAll();
-        if (ShownTrack_ > 1) {
-            --ShownTrack_;
-            ShowTrack();
-        }
-        break;
+    case IdNext: Step(+1); break;
+    case IdPrev: Step(-1); break;
     default:
         TDialog::Command(id, notifyCode);
     }
 }
 
+// Saves what was typed, then moves one track on or back within the record.
+void TInfoEditor::Step(int delta) {
+    SaveAll();
+    int track = ShownTrack_ + delta;
+    if (track < 1 || track > static_cast<int>(TrackSlots())) return;
+    ShownTrack_ = static_cast<BYTE>(track);
+    ShowTrack();
+}
+
+// An unknown disc brings the editor up once per arrival, not at every
+// refresh, so a user who closed it is left alone while the disc stays. A
+// visible editor follows the drive to another disc; one that already shows
+// this disc keeps its place and what the user is typing.
 void TInfoEditor::LoadDisc(DWORD discLength, BYTE trackCount) {
     if (!Database) return;
     TDiscKey key{discLength, trackCount};
+    bool arrived = !DiscPresent || key != PresentKey;
+    DiscPresent = true;
+    PresentKey = key;
     bool known = Database->Find(key);
-    // The player hands the same disc over at every refresh; an open editor
-    // that already shows it keeps its place and what the user is typing.
-    bool alreadyShown = ShowsRecord && key == ShownKey && IsWindowVisible(Handle());
-    if (!known || (IsWindowVisible(Handle()) && !alreadyShown)) ShowEditor();
+    bool visible = IsWindowVisible(Handle());
+    bool alreadyShown = visible && ShowsRecord && key == ShownKey;
+    if ((!known && arrived) || (visible && !alreadyShown)) ShowEditor();
 }
 
 void TInfoEditor::ShowEditor() {

@@ -1,6 +1,7 @@
 // TInfoEditor: the small window in which the user names the disc in the
 // drive, its artist and its tracks. It owns the player's title database and
-// is the player's only way to it.
+// is the player's only way to it, and it decides when it pops up by itself:
+// once each time a disc the database does not know arrives in the drive.
 #pragma once
 #include <functional>
 #include <memory>
@@ -12,7 +13,11 @@ class TInfoEditor : public TDialog {
 public:
     explicit TInfoEditor(TWindow* parent);
 
+    // The disc in the drive, handed over at every refresh of the player's
+    // disc information; DiscGone when the drive has none (tray open, not
+    // ready), so that the next disc, even the same one, is a new arrival.
     void LoadDisc(DWORD discLength, BYTE trackCount);
+    void DiscGone() { DiscPresent = false; }
     void ShowEditor();
     void GetTitle(char* dest) const;
     void GetArtist(char* dest) const;
@@ -29,6 +34,7 @@ protected:
     void Command(int id, int notifyCode) override;
 
 private:
+    void Step(int delta);
     void ShowTrack();
     void SaveAll();
     void SaveField(int control, unsigned slot);
@@ -38,6 +44,8 @@ private:
     BYTE ShownTrack_ = 1;
     TDiscKey ShownKey;        // the disc whose record the fields show
     bool ShowsRecord = false;
+    TDiscKey PresentKey;      // the disc in the drive, while DiscPresent
+    bool DiscPresent = false;
     std::function<void()> StoreFailed;
     bool StoreFailureTold = false;
 };

@@ -1,15 +1,22 @@
-// TPlayerDialog: the player's main window. It owns the CD device instance,
-// the status timer, the display font and pictures, the CD info editor and
-// the settings, and answers every command of the window.
+// TPlayerDialog: the player's main window. It keeps the flags the player's
+// behaviour is written in, answers the status timer, the drive's
+// notifications and every command of the window, and works through the
+// pieces it owns: the CD device instance, the displays, the lighter, the
+// check-box pictures, point-to-point repeat, the settings and the CD info
+// editor.
 #pragma once
-#include <array>
 #include <memory>
-#include <string>
 
-#include "platform/gdi.h"
-#include "platform/mci.h"
 #include "platform/window.h"
+#include "player/activity_picture.h"
+#include "player/cd_audio.h"
+#include "player/check_box_pictures.h"
+#include "player/display_panel.h"
 #include "player/info_editor.h"
+#include "player/player_settings.h"
+#include "player/pp_repeat.h"
+#include "player/random_track.h"
+#include "player/track_queue.h"
 #include "player/shared_state.h"
 
 class TPlayerDialog : public TDialog {
@@ -21,8 +28,10 @@ public:
     const char* ClassName() const override { return "bordlg_sorvane"; }
     void GetWindowClass(WindowClass& cls) const override { cls.iconResource = 501; }
 
-    // What tests and the child objects read.
+    // What tests and the panels read. The seek and intro-length buttons and
+    // the volume dialog work on the shared state and the device instance.
     TPlayerShared& Shared() { return Shared_; }
+    TCdAudio& CdAudio() { return Cd; }
     TInfoEditor* InfoEditor() { return InfoEditor_.get(); }
     BYTE SelectedTrack() const { return SelectedTrack_; }
     BYTE TrackCount() const { return TrackCount_; }
@@ -31,37 +40,21 @@ public:
     int PlayKind() const { return PlayKind_; }
     bool TensOn() const { return TensOn_; }
     bool TwentiesOn() const { return TwentiesOn_; }
+    const TTrackQueue* Queue() const { return Queue_.get(); }  // none before queue mode was first on
 
 protected:
     void SetupWindow() override;
     void Command(int id, int notifyCode) override;
 
 private:
-    // Display texts, copied into their controls in one transfer.
-    struct TDisplayTexts {
-        char DiscLength[8] = "";
-        char TrackCount[8] = "";
-        char TrackLength[8] = "";
-        char SelectedTrack[8] = "";
-        char StatusLine1[86] = "";
-        char StatusLine2[41] = "";
-        char StatusLine3[41] = "";
-        char StatusLine4[41] = "";
-    };
-
-    // Start and end of the window's life.
-    void LoadPictures();
-    void OpenCdAudio();
-    void ReadSettings();
     void ShutDown();
 
     // The status poll and the refreshes it shares with the commands.
     void Poll();
-    void PaintActivity();
     void ModeChanged(DWORD mode);
+    void TrackChanged(BYTE track);
     DWORD UpdateTrackInfo();
     void UpdateDiscInfo();
-    void TransferDisplayTexts();
     void SetCaption(const char* suffix);
     bool NoDisc() const;
 
@@ -69,31 +62,51 @@ private:
     void PlayTrack(BYTE track);
     void Play();
     void Stop();
+    void Eject();
+    void EndListening();
     void Pause();
     void SkipNext();
     void SkipPrev();
     void AfterSkip();
-    void Eject();
     void Keypad(int id);
     void ToggleTens();
     void ToggleTwenties();
 
     // The end of a play and the modes that decide what follows.
     void EndOfPlay(WPARAM code);
+    void ToggleRepeat();
+    void ToggleRandom();
     void ToggleIntroscan();
+    void IntroScanNext();
     void TogglePpRepeat();
 
-    // Drawing of the mode check boxes.
-    bool DrawCheckBox(const DRAWITEMSTRUCT& item);
+    // The queue of marked tracks.
+    void ToggleQueue();
+    void MarkTrack();
+    void UnmarkTrack();
+    void MarkAll();
+    void ShowQueueText();
 
-    // MCI helpers: each sends one command with this player's instance.
-    DWORD SendPlay(DWORD flags);
-    DWORD StatusItem(DWORD item, DWORD track = 0);
+    void Flip(bool& flag, int id, bool partnerOn, void (TPlayerDialog::*partnerCommand)());
     void SetCheck(int id, bool on);
     void ShowMessage(const char* text, UINT icon, HWND owner);
 
+    // The pieces. Where the panels still to come plug in: the four
+    // auto-repeat buttons (130, 131, 136, 137) are owned here beside them and
+    // given Shared_ and Cd; the volume dialog (135) is a hidden child like the
+    // editor; the about box (126) lives only around its modal run.
     TPlayerShared Shared_;
-    TDisplayTexts DisplayTexts;
+    TCdAudio Cd{Shared_};
+    TDisplayPanel Display;
+    TActivityPicture Activity;
+    TCheckBoxPictures CheckBoxes;
+    TPpRepeat PpRepeat{Cd, Display};
+    TPlayerSettings Settings;
+    TRandomTrack Random;                  // seeded from the clock once, here
+    std::unique_ptr<TTrackQueue> Queue_;  // made anew each time queue mode is switched on
+    std::unique_ptr<TInfoEditor> InfoEditor_;
+
+    // The player's flags.
     BYTE SelectedTrack_ = 1;
     BYTE TrackCount_ = 0;
     DWORD LastMode = MCI_MODE_NOT_READY;
@@ -104,23 +117,11 @@ private:
     bool RepeatOn = false, RandomOn = false, IntroScanOn = false;
     bool TensOn_ = false, TwentiesOn_ = false;
     bool QueueOn = false;
-    bool PpStartSet = false, PpActive = false;
-    DWORD PpStart = 0, PpEnd = 0;
     BYTE LastSecond = 0;
-    bool IgnitionOn = false;
-    BYTE IgnitionStep = 0;
-    bool FlameFalling = true;
-    BYTE FlameFrame = 2;
     bool ShowVolume = false;
-    HFONT DisplayFont = 0;
-    std::array<HBITMAP, 4> FlameFrames{};
-    std::array<HBITMAP, 5> IgnitionFrames{};
-    std::array<std::array<HBITMAP, 4>, 7> CheckBitmaps{};
-    std::unique_ptr<TInfoEditor> InfoEditor_;
-    MCI_OPEN_PARMS OpenParams;
-    MCI_STATUS_PARMS StatusParams;
-    MCI_SET_PARMS SetParams;
-    MCI_GENERIC_PARMS GenericParams;
-    bool FontRegistered = false;
+    // Set while the end of play runs for a track 1 that could not be played:
+    // what follows must not pick track 1 again, or it would start over without
+    // end.
+    bool PassingTrackOne = false;
     bool ShutDownDone = false;
 };

@@ -1,4 +1,4 @@
-// Control ids, timer ids and texts of the player's main window.
+// Control ids, timer ids, picture numbers and texts of the player's main window.
 #pragma once
 
 namespace player {
@@ -49,6 +49,24 @@ constexpr int IdStatusLine2 = 511;
 constexpr int IdStatusLine3 = 512;
 constexpr int IdStatusLine4 = 513;
 constexpr int IdIntroLength = 601;
+
+// Pictures. A control N that shows pictures has 1000 + N (normal), 3000 + N
+// (pressed) and 5000 + N (focused); the owner-drawn check boxes add 7000 + N
+// (checked).
+constexpr int PictureNormal = 1000;
+constexpr int PicturePressed = 3000;
+constexpr int PictureFocused = 5000;
+constexpr int PictureChecked = 7000;
+constexpr int CheckBoxWidth = 32;
+constexpr int CheckBoxHeight = 30;
+
+// The lighter in control 134: 9900 closed and 9901 to 9903 the flame's three
+// heights, then 9904 to 9907 opening and lighting it. The lighter pictures
+// cover the whole control; the smaller flames only its top left.
+constexpr int FlamePictures = 9900;
+constexpr int IgnitionPictures = 9904;
+constexpr int ActivityWidth = 34;
+constexpr int ActivityHeight = 40;
 
 constexpr unsigned StatusTimer = 423;
 constexpr unsigned StatusPeriodMs = 200;

@@ -10,6 +10,7 @@ using namespace titledb;
 void TTitleDatabase::Init() {
     record_ = TDiscRecord{};
     loaded_ = false;
+    inFile_ = false;
     position_ = 0;
 }
 
@@ -34,22 +35,19 @@ void TTitleDatabase::SetSlot(unsigned index, const char* text) {
     record_.Slots[index].Assign(std::string_view(text, strnlen(text, MaxTextLength)));
 }
 
-// The player looks its disc up again at every refresh (each mode change,
-// each end of a track) and opens its editor whenever the answer is false.
-// So a lookup of the key whose record is already in memory reads nothing
-// and answers true: the disc is known to this session, either from the file
-// or because an earlier lookup already missed and offered the editor. The editor thus
-// opens once when an unknown disc arrives, not at every refresh, and the
-// user's unsaved typing in it is not thrown away. A different disc, or the
-// same disc after the record was freed, is looked up in the file again.
+// A lookup of the key whose record is already in memory reads nothing: the
+// record in memory holds what the user may still be typing, and every change
+// reaches the file from it. The answer is still the file's: whether it held
+// the record when it was last read or written.
 bool TTitleDatabase::Find(const TDiscKey& key) {
     loaded_ = true;
-    if (HasRecord() && record_.Key == key) return true;
+    if (HasRecord() && record_.Key == key) return inFile_;
     MakeBlankRecord(record_, key);
     TRecordFile::TLock lock(file_, false);
     TScanResult scan = ScanForKey(file_, key);
     if (scan.Matched) ReadSlots(file_, scan.Offset + KeySize, record_);
-    return scan.Matched;
+    inFile_ = scan.Matched;
+    return inFile_;
 }
 
 bool TTitleDatabase::Store() {
@@ -68,5 +66,6 @@ bool TTitleDatabase::Store() {
     // not leave the fragment's tail behind it as a false record.
     if (written && !scan.Matched && file_.Size() > end) written = file_.Truncate(end);
     position_ = 0;
+    if (written) inFile_ = true;
     return written;
 }

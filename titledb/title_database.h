@@ -41,8 +41,8 @@ public:
     void SetSlot(unsigned index, const char* text);
 
     // Makes the record with this key the record in memory, blank when the
-    // file does not hold it; true when the file holds it. See the definition
-    // for a repeated lookup of the key already in memory.
+    // file does not hold it; true when the file holds it. A lookup of the key
+    // already in memory keeps the record as it is and reads nothing.
     bool Find(const TDiscKey& key);
 
     // Writes the record in memory over the stored one with the same key, or
@@ -64,4 +64,5 @@ protected:
 
 private:
     bool loaded_ = false;
+    bool inFile_ = false;  // the record in memory was read from or written to the file
 };

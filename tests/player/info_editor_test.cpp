@@ -52,6 +52,37 @@ TEST_F(InfoEditorTest, AnUnknownDiscOpensTheEditorWithEmptyFields) {
     EXPECT_FALSE(IsWindowVisible(Editor())) << "refreshes of the same disc do not bring it back";
 }
 
+// Each arrival of an unknown disc is a new chance to name it: the tray
+// opened and closed, or another disc in between.
+TEST_F(InfoEditorTest, AnUnknownDiscThatArrivesAgainBringsTheEditorBack) {
+    InsertDisc(Tracks(2));
+    Start();
+    Wait(400);
+    ASSERT_TRUE(IsWindowVisible(Editor()));
+    SendMessage(Editor(), WM_CLOSE, 0, 0);
+    Press(IdEject);
+    Wait(400);
+    EXPECT_FALSE(IsWindowVisible(Editor())) << "no disc: nothing to name";
+    Press(IdEject);
+    Wait(600);
+    EXPECT_TRUE(IsWindowVisible(Editor())) << "the same disc loaded again";
+
+    SendMessage(Editor(), WM_CLOSE, 0, 0);
+    drive_->OpenTray();
+    Wait(400);
+    drive_->InsertDisc(Tracks(3));
+    drive_->CloseTray();
+    Wait(600);
+    ASSERT_TRUE(IsWindowVisible(Editor())) << "another unknown disc";
+    SendMessage(Editor(), WM_CLOSE, 0, 0);
+    drive_->OpenTray();
+    Wait(400);
+    drive_->InsertDisc(Tracks(2));
+    drive_->CloseTray();
+    Wait(600);
+    EXPECT_TRUE(IsWindowVisible(Editor())) << "the first disc again, after another";
+}
+
 TEST_F(InfoEditorTest, AnOpenEditorKeepsItsPlaceWhenTheSameDiscRefreshes) {
     InsertDisc(Tracks(3));
     Start();

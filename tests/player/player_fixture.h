@@ -57,6 +57,14 @@ protected:
         h_.Pump();
         return *player_;
     }
+    // A known disc, so the editor stays out of the way.
+    void StartStopped(cdaudio::SimDisc disc) {
+        InsertDisc(std::move(disc));
+        Start();
+        Wait(400);
+        ShowWindow(Editor(), SW_HIDE);
+    }
+    BYTE DriveTrack() const { return MCI_TMSF_TRACK(drive_->Position()); }
     void Wait(int ms) { h_.Advance(std::chrono::milliseconds(ms)); }
     void Press(int id) {
         SendMessage(player_->Handle(), WM_COMMAND, static_cast<WPARAM>(id), 0);

@@ -6,17 +6,7 @@ using namespace player;
 
 namespace {
 
-class TransportTest : public PlayerTest {
-protected:
-    // A known disc, so the editor stays out of the way.
-    void StartStopped(cdaudio::SimDisc disc) {
-        InsertDisc(std::move(disc));
-        Start();
-        Wait(400);
-        ShowWindow(Editor(), SW_HIDE);
-    }
-    BYTE DriveTrack() const { return MCI_TMSF_TRACK(drive_->Position()); }
-};
+using TransportTest = PlayerTest;
 
 TEST_F(TransportTest, PlayStopAndPause) {
     StartStopped(Disc({"04:10", "03:00", "02:00"}));

@@ -111,9 +111,9 @@ TEST_F(TitleDbFind, OpenCreatesAMissingFile) {
     EXPECT_FALSE(db.Store()) << "a store without a file cannot succeed";
 }
 
-// The player hands the same disc over at every refresh; the editor must pop
-// up once for an unknown disc, not every time, and keep what was typed.
-TEST_F(TitleDbFind, RepeatedLookupOfTheDiscInMemoryCountsAsKnown) {
+// The player hands the same disc over at every refresh: a repeated lookup
+// keeps what was typed, and still answers only whether the file holds the disc.
+TEST_F(TitleDbFind, RepeatedLookupOfTheDiscInMemoryReadsNothingAndAnswersForTheFile) {
     Record other = Numbered(0x00010101, 4);
     Write({other});
     TTitleDatabase db;
@@ -121,13 +121,18 @@ TEST_F(TitleDbFind, RepeatedLookupOfTheDiscInMemoryCountsAsKnown) {
     const TDiscKey unknown{0x00020202, 6};
     EXPECT_FALSE(db.Find(unknown));
     db.SetSlot(0, "typed, not stored");
-    EXPECT_TRUE(db.Find(unknown));
+    EXPECT_FALSE(db.Find(unknown)) << "not in the file yet";
     EXPECT_EQ(Slot(db, 0), "typed, not stored") << "a repeated lookup reads nothing";
+    ASSERT_TRUE(db.Store());
+    EXPECT_TRUE(db.Find(unknown)) << "stored from memory";
 
     EXPECT_TRUE(db.Find(KeyOf(other)));
-    EXPECT_FALSE(db.Find(unknown)) << "after another disc the file is asked again";
+    const TDiscKey missing{0x00030303, 2};
+    EXPECT_FALSE(db.Find(missing));
+    EXPECT_TRUE(db.Find(unknown)) << "after another disc the file is asked again";
     db.FreeSlots();
-    EXPECT_FALSE(db.Find(unknown)) << "after the record was freed the file is asked again";
+    EXPECT_TRUE(db.Find(unknown)) << "after the record was freed the file is asked again";
+    EXPECT_EQ(Slot(db, 0), "typed, not stored");
 }
 
 TEST_F(TitleDbFind, SlotReadsStayWithinTheRecord) {

@@ -70,6 +70,17 @@ bool PlayerWindows(const fs::path& out) {
     s.Press(player.Handle(), player::IdEject);
     s.Wait(600);
     ok &= s.Shot(player.Handle(), out / "player-tray-open.png");
+    s.Press(player.Handle(), player::IdEject);
+    s.Wait(600);
+    // Queue mode: tracks 3, 1 and 3 marked, the queue playing its first entry.
+    s.Press(player.Handle(), player::IdQueueMode);
+    for (int track : {3, 1, 3}) {
+        s.Press(player.Handle(), player::IdKey0 + track);
+        s.Press(player.Handle(), player::IdMarkTrack);
+    }
+    s.Press(player.Handle(), player::IdPlay);
+    s.Wait(12600);
+    ok &= s.Shot(player.Handle(), out / "player-queue.png");
     return ok;
 }
 
