@@ -10,6 +10,10 @@ using namespace saver;
 TAskPasswordDialog::TAskPasswordDialog(TWindow* saverWindow)
     : TDialog(saverWindow, "ASKPWD"), SaverWindow(saverWindow ? saverWindow->Handle() : 0) {}
 
+TAskPasswordDialog::~TAskPasswordDialog() {
+    if (IsWindow(Handle())) DestroyWindow(Handle());
+}
+
 void TAskPasswordDialog::SetupWindow() {
     ShowWindow(Handle(), SW_SHOW);
     SetFocus(GetDlgItem(Handle(), IdTypedPassword));

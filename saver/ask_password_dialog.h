@@ -8,6 +8,9 @@
 class TAskPasswordDialog : public TDialog {
 public:
     explicit TAskPasswordDialog(TWindow* saverWindow);
+    // Freed while still up (the saver ends under it): it goes away as after
+    // a cancel, while this object can still hear its WM_DESTROY.
+    ~TAskPasswordDialog() override;
 
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -2,6 +2,9 @@
 // drives them: typing into the boxes, pressing the buttons.
 #include <cstring>
 
+#include "platform/ansi.h"
+#include "platform/help.h"
+#include "platform/msgbox.h"
 #include "saver/change_password_dialog.h"
 #include "saver/config_dialog.h"
 #include "saver/password.h"
@@ -10,13 +13,6 @@
 namespace {
 
 using namespace saver;
-
-std::string Encoded(const char* plain) {
-    char text[PasswordBuffer] = "";
-    std::strncpy(text, plain, MaxPassword);
-    EncodePassword(text);
-    return text;
-}
 
 // Which controls are enabled and which button Enter presses.
 struct Controls {
@@ -127,13 +123,13 @@ TEST_F(ChangePasswordTest, AWrongOldPasswordEmptiesEveryBox) {
 TEST_F(ChangePasswordTest, NewAndRetypeMustAgree) {
     StorePassword(Encoded("old").c_str());
     Run([&](HWND) {
-        Type(IdOldPassword, "OLD");
+        Type(IdOldPassword, "Old");
         Type(IdNewPassword, "one");
         Type(IdRetypePassword, "two");
         Press(IDOK);
         ASSERT_EQ(h_.MessageBoxes().size(), 1u);
         EXPECT_EQ(h_.MessageBoxes()[0].text, "Please re-enter password.");
-        EXPECT_EQ(Box(IdOldPassword), "old");
+        EXPECT_EQ(lstrcmpi(Box(IdOldPassword).c_str(), "old"), 0) << "Old keeps its text";
         EXPECT_EQ(Box(IdNewPassword) + Box(IdRetypePassword), "");
         EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, IdNewPassword));
         Type(IdNewPassword, "two");

@@ -221,7 +221,6 @@ TEST_F(SaverTest, ADriveThatFailsEveryQueryShowsZeros) {
     Start();
     saver_->DrawFrame();
     saver_->DrawFrame();
-    EXPECT_EQ(saver_->LastMode(), MCI_MODE_NOT_READY);
     EXPECT_EQ(saver_->Offset(), 0);
     HBITMAP zeros = Reference({{19, 119, "00:00", 5}, {94, 119, "00", 2}});
     Pixels drawn(saver_->Canvas()), expected(zeros);

@@ -16,6 +16,7 @@
 #include "platform/harness.h"
 #include "platform/mci.h"
 #include "platform/profile.h"
+#include "saver/password.h"
 #include "saver/saver_ids.h"
 #include "saver/saver_state.h"
 #include "saver/saver_window.h"
@@ -85,6 +86,15 @@ struct ScriptedDrive : platform::MciBackend {
         Msf = MCI_MAKE_MSF(static_cast<BYTE>(discSeconds / 60), static_cast<BYTE>(discSeconds % 60), 0);
     }
 };
+
+// What the settings file holds for a typed password (of which only the
+// first 20 characters count).
+inline std::string Encoded(const std::string& plain) {
+    char text[saver::PasswordBuffer] = "";
+    plain.copy(text, saver::MaxPassword);
+    saver::EncodePassword(text);
+    return text;
+}
 
 class SaverTest : public ::testing::Test {
 protected:

@@ -8,13 +8,6 @@
 
 namespace {
 
-std::string Encoded(const char* plain) {
-    char text[saver::PasswordBuffer] = "";
-    std::strncpy(text, plain, saver::MaxPassword);
-    saver::EncodePassword(text);
-    return text;
-}
-
 TEST_F(SaverTest, CoversTheDesktopBlackWithThePointerHidden) {
     Start();
     RECT desktop, window;
