@@ -128,15 +128,21 @@ void BM_RunningSaverCpu(benchmark::State& state) {
         cdaudio::UseSharedDrive();  // the saver's start brought the server up
         PlayTheDisc();
         std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto server = cdaudio::SharedDriveInfo();
+        const pid_t serverPid = server ? server->pid : 0;
+        const double serverBefore = serverPid ? CpuSeconds(serverPid) : 0;
         const double before = CpuSeconds(saver);
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(static_cast<int>(state.range(0))));
         const double used = CpuSeconds(saver) - before;
+        const double serverUsed = serverPid ? CpuSeconds(serverPid) - serverBefore : 0;
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         ::kill(saver, SIGTERM);
         ::waitpid(saver, nullptr, 0);
         cdaudio::UninstallDrive();
         state.counters["cpu_percent_of_a_core"] = 100.0 * used / wall;
+        // The device server answers the saver's five queries a frame.
+        state.counters["server_cpu_percent"] = 100.0 * serverUsed / wall;
     }
 }
 BENCHMARK(BM_RunningSaverCpu)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
