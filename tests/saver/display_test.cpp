@@ -292,3 +292,21 @@ TEST_F(SaverTest, FollowsThePlayOfAnotherInstance) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without its font the saver says so once and goes on drawing.
+TEST_F(SaverTest, AMissingFontIsToldAndTheSaverGoesOn) {
+    std::filesystem::remove(root_ / "SORVAND.FON");
+    Start();
+    ASSERT_EQ(h_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(h_.MessageBoxes()[0].text, "Can't find SORVAND.FON");
+    EXPECT_EQ(h_.MessageBoxes()[0].caption, "Vantrel screensaver");
+    EXPECT_EQ(h_.MessageBoxes()[0].type, 0x10u);
+    saver_->DrawFrame();
+    EXPECT_EQ(saver_->FrameIndex(), 1);
+    saver_.reset();
+    EXPECT_EQ(CursorCount(), cursorAtStart_);
+}
+
+}  // namespace
