@@ -14,3 +14,14 @@ char32_t AnsiToUnicode(unsigned char byte);
 bool UnicodeToAnsi(char32_t character, unsigned char& byte);
 
 }  // namespace platform
+
+// The system's upper-casing and comparison of ANSI texts: the 26 ASCII
+// letters and the accented letters of the code page each have their capital.
+
+// Upper-cases the zero-terminated text in place and returns it.
+char* AnsiUpper(char* text);
+char AnsiUpperChar(char c);
+
+// Compares two zero-terminated texts without regard to letter case: 0 when
+// equal, otherwise the sign of the first differing upper-cased byte.
+int lstrcmpi(const char* a, const char* b);

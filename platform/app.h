@@ -25,6 +25,12 @@ public:
     // first, and idle() runs whenever nothing is pending.
     int RunWithIdle(TWindow& mainWindow, const std::function<void()>& idle);
 
+    // The same loop for an idle step that needs not run on every pass: it
+    // returns the longest time, in milliseconds, until it wants to run again
+    // (0: at once), and the loop sleeps until then unless input, a posted
+    // message or a timer comes first.
+    int RunWithPacedIdle(TWindow& mainWindow, const std::function<DWORD()>& idle);
+
     // The command line as given, without the program name.
     const std::vector<std::string>& Arguments() const { return arguments_; }
 

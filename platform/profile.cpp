@@ -1,9 +1,12 @@
 #include "profile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -21,9 +24,23 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+// No settings file comes near this size; a bigger one is not a settings file,
+// and reading it again for every key would stall the program.
+constexpr std::uintmax_t MaxProfileBytes = 1 << 20;
+
+// The file's lines; an empty list when it does not exist; nothing when it
+// exists but cannot be read or is too big to be a settings file.
+std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path) {
     std::vector<std::string> lines;
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    if (error) {
+        if (!std::filesystem::exists(path, error) && !error) return lines;
+        return std::nullopt;
+    }
+    if (size > MaxProfileBytes) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
     std::string line;
     while (in && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -53,7 +70,9 @@ std::optional<std::pair<std::string_view, std::string_view>> KeyValue(std::strin
 std::optional<std::string> Lookup(const char* section, const char* key, const char* fileName) {
     if (!section || !key || !fileName) return std::nullopt;
     bool inSection = false;
-    for (const auto& line : ReadLines(platform::ResolvePlatformFile(fileName))) {
+    auto lines = ReadLines(platform::ResolvePlatformFile(fileName));
+    if (!lines) return std::nullopt;
+    for (const auto& line : *lines) {
         if (auto name = SectionName(line)) {
             inSection = platform::SameTextNoCase(*name, section);
         } else if (inSection) {
@@ -68,25 +87,68 @@ std::optional<std::string> Lookup(const char* section, const char* key, const ch
     return std::nullopt;
 }
 
+bool WriteAll(int fd, const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The file a write lands in: a symbolic link is followed to its target, so
+// the link stays a link (a settings file kept elsewhere keeps its place).
+std::filesystem::path WriteTarget(const std::filesystem::path& path) {
+    std::error_code error;
+    auto target = std::filesystem::weakly_canonical(path, error);
+    return error ? path : target;
+}
+
+enum class Replaced { Yes, No, FolderRefused };
+
+// Written to a fresh file beside the target and renamed over it, so a crash
+// or a full disk in the middle leaves the old file whole. The new file takes
+// the old one's permissions (a private 0600 file stays private); a file that
+// did not exist is created private to its user.
+Replaced ReplaceByRename(const std::filesystem::path& target, const std::string& text) {
+    auto pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return errno == EACCES || errno == EROFS || errno == EPERM ? Replaced::FolderRefused : Replaced::No;
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    bool ok = WriteAll(fd, text);
+    ok = (::close(fd) == 0) && ok;
+    // A rename is all or nothing, so a program killed at any moment leaves
+    // the old file or the new one. No fsync: ext4 and btrfs already flush a
+    // file renamed over another, and forcing it cost 10 to 20 ms a write.
+    if (ok && ::rename(pattern.c_str(), target.c_str()) == 0) return Replaced::Yes;
+    ::unlink(pattern.c_str());
+    return Replaced::No;
+}
+
+// A writable file in a folder where no new file may be made (read-only
+// folder): rewritten where it is. The new text goes over the old before the
+// file is cut to its length, so at no moment is the file empty.
+bool RewriteInPlace(const std::filesystem::path& target, const std::string& text) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+    return (::close(fd) == 0) && ok;
+}
+
 bool WriteLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
     std::error_code error;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-    // Written beside the file and renamed over it, so a failed write never
-    // leaves a half-written settings file behind.
-    auto temp = path;
-    temp += ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        for (const auto& line : lines) out << line << "\r\n";
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temp, error);
-            return false;
-        }
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    auto target = WriteTarget(path);
+    switch (ReplaceByRename(target, text)) {
+    case Replaced::Yes: return true;
+    case Replaced::FolderRefused: return std::filesystem::exists(target, error) && RewriteInPlace(target, text);
+    case Replaced::No: return false;
     }
-    std::filesystem::rename(temp, path, error);
-    if (error) std::filesystem::remove(temp, error);
-    return !error;
+    return false;
 }
 
 }  // namespace
@@ -116,7 +178,9 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {
     if (!section || !fileName) return FALSE;
     auto path = platform::ResolvePlatformFile(fileName);
-    auto lines = ReadLines(path);
+    auto read = ReadLines(path);
+    if (!read) return FALSE;  // never replace what could not be read
+    auto& lines = *read;
 
     // Find the section and, inside it, the key.
     long sectionLine = -1, keyLine = -1, sectionEnd = static_cast<long>(lines.size());

@@ -73,14 +73,16 @@ ButtonWidget::ButtonWidget(WindowImpl& window, QWidget* parent) : QWidget(parent
     ownerDrawn_ = (window.style & BBS_OWNERDRAW) != 0;
     checkBox_ = window.className == "BorCheck" || kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX;
     autoCheck_ = kind == BS_AUTOCHECKBOX;
-    isDefault_ = kind == BS_DEFPUSHBUTTON;
     // Only the button library's buttons wear the pictures numbered after them.
     if (!ownerDrawn_ && window.className == "BorBtn") {
         faces_[0] = LoadResourceImage("bitmap", std::to_string(1000 + window.id));
         faces_[1] = LoadResourceImage("bitmap", std::to_string(3000 + window.id));
         faces_[2] = LoadResourceImage("bitmap", std::to_string(5000 + window.id));
     }
-    setFocusPolicy((window.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    // The library's picture style: a plain picture, numbered like the control.
+    picture_ = window.className == "BorBtn" && (window.style & BBS_BITMAP) && faces_[0].isNull();
+    if (picture_) faces_[0] = LoadResourceImage("bitmap", std::to_string(window.id));
+    setFocusPolicy(picture_ ? Qt::NoFocus : (window.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, ownerDrawn_);
 }
 
@@ -215,7 +217,7 @@ void ButtonWidget::paintEvent(QPaintEvent*) {
         PaintCheckBox(p, *self);
         return;
     }
-    Bevel(p, rect(), pressed_, isDefault_ || hasFocus());
+    Bevel(p, rect(), pressed_, (self->style & 0xF) == BS_DEFPUSHBUTTON || hasFocus());
     QRect area = rect().adjusted(3, 3, -3, -3).translated(pressed_ ? 1 : 0, pressed_ ? 1 : 0);
     int id = self->id;
     bool standard = id == IDOK || id == IDCANCEL || id == IDHELP;
@@ -275,6 +277,29 @@ void ButtonWidget::PaintOwnerDrawn(WindowImpl& self) {
         QPainter p(this);
         p.drawImage(0, 0, still->Surface());
     }
+}
+
+void SetDefaultButton(HWND dialog, int id) {
+    WindowImpl* window = WindowImpl::Find(dialog);
+    if (!window) return;
+    for (HWND child : window->children) {
+        WindowImpl* c = WindowImpl::Find(child);
+        bool pushButton = c && (c->className == "BorBtn" || c->className == "BUTTON") && (c->style & 0xF) <= 1;
+        if (!pushButton) continue;
+        c->style = (c->style & ~DWORD{0xF}) | (c->id == id ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        if (c->widget) c->widget->update();
+    }
+}
+
+int GetDefaultButton(HWND dialog) {
+    WindowImpl* window = WindowImpl::Find(dialog);
+    if (!window) return 0;
+    for (HWND child : window->children) {
+        WindowImpl* c = WindowImpl::Find(child);
+        if (c && (c->className == "BorBtn" || c->className == "BUTTON") && (c->style & 0xF) == BS_DEFPUSHBUTTON)
+            return c->id;
+    }
+    return 0;
 }
 
 }  // namespace platform::detail

@@ -38,7 +38,7 @@ private:
     bool ownerDrawn_ = false;
     bool checkBox_ = false;
     bool autoCheck_ = false;
-    bool isDefault_ = false;
+    bool picture_ = false;
     bool checked_ = false;
     bool pressed_ = false;
     bool tracking_ = false;

@@ -252,6 +252,8 @@ bool TDialog::Create() {
         if (widget->focusPolicy() != Qt::NoFocus) previous = widget;
         widget->show();
     }
+    // A system-modal dialog is the only window of the program that takes input.
+    if (spec.style & DS_SYSMODAL) window.widget->setWindowModality(Qt::ApplicationModal);
     InstallDialogKeyboard(window);
     SendMessage(window.hwnd, WM_INITDIALOG, 0, 0);
     if (IsWindow(window.hwnd) && (spec.style & WS_VISIBLE)) ShowWindow(window.hwnd, SW_SHOW);
@@ -300,6 +302,11 @@ LRESULT TDialog::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
+    case DM_SETDEFID:
+        SetDefaultButton(Handle(), static_cast<int>(wParam));
+        return TRUE;
+    case DM_GETDEFID:
+        return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(GetDefaultButton(Handle())), DC_HASDEFID));
     default:
         break;
     }

@@ -75,9 +75,14 @@ QImage* Target(DeviceContext& dc) {
     return &window->Surface();
 }
 
-void Touched(DeviceContext& dc) {
+// Asks for the window to be repainted where it was drawn on (all of it when
+// the area is not known).
+void Touched(DeviceContext& dc, const QRect& area = QRect()) {
     if (dc.memory || !dc.repaintOnRelease) return;
-    if (WindowImpl* window = WindowImpl::Find(dc.window); window && window->widget) window->widget->update();
+    WindowImpl* window = WindowImpl::Find(dc.window);
+    if (!window || !window->widget) return;
+    if (area.isValid()) window->widget->update(area);
+    else window->widget->update();
 }
 
 QFont ContextFont(DeviceContext& dc) {
@@ -280,7 +285,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
             painter.drawImage(QPoint(x, y), *from, QRect(sx, sy, width, height));
         }
     }
-    Touched(*d);
+    Touched(*d, QRect(x, y, width, height));
     return TRUE;
 }
 

@@ -128,6 +128,9 @@ HDC PaintDC(HWND hwnd);
 // brush's colour and the context's text colour. False when the owner left
 // the default.
 bool AskControlColors(HWND control, WORD kind, QColor& background, QColor& text);
+// The push button Enter presses in a dialog (DM_SETDEFID, DM_GETDEFID).
+void SetDefaultButton(HWND dialog, int id);
+int GetDefaultButton(HWND dialog);
 // The drawn picture of a bitmap handle (null for others).
 const QImage* BitmapImage(HGDIOBJ bitmap);
 }  // namespace platform::detail

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <csignal>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -266,6 +267,26 @@ int Application::RunWithIdle(TWindow& mainWindow, const std::function<void()>& i
         if (DispatchOne()) continue;
         if (QuitRequested()) break;
         idle();
+    }
+    return ExitCode();
+}
+
+int Application::RunWithPacedIdle(TWindow& mainWindow, const std::function<DWORD()>& idle) {
+    if (!MarkMainWindow(mainWindow)) return 1;
+    auto watcher = WatchCloseRequests(mainWindow.Handle());
+    QTimer wake;
+    wake.setSingleShot(true);
+    while (!QuitRequested()) {
+        QApplication::processEvents(QEventLoop::AllEvents);
+        if (DispatchOne()) continue;
+        if (QuitRequested()) break;
+        DWORD wait = idle();
+        if (wait == 0 || QuitRequested()) continue;
+        // Anything that arrives meanwhile (input, a posted message, a timer)
+        // ends the wait; the timer ends it when nothing does.
+        wake.start(static_cast<int>(std::min<DWORD>(wait, 1000)));
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        wake.stop();
     }
     return ExitCode();
 }

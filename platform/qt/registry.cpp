@@ -223,7 +223,13 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
-    return SetWindowPos(hwnd, 0, x, y, width, height, SWP_NOZORDER);
+    if (!SetWindowPos(hwnd, 0, x, y, width, height, SWP_NOZORDER)) return FALSE;
+    // A frameless top-level window spread over the whole screen asks to be
+    // full screen, so a desktop's panels and docks do not stay above it.
+    WindowImpl* window = WindowImpl::Find(hwnd);
+    if (!window->isControl && !(window->style & WS_CAPTION) && QRect(x, y, width, height) == ScreenRect())
+        window->widget->setWindowState(window->widget->windowState() | Qt::WindowFullScreen);
+    return TRUE;
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,6 +81,98 @@ TEST_F(ProfileTest, MalformedFilesReadAsDefaults) {
     Write(std::string("\0\0garbage[[[\n=novalue\n[unterminated\nkey=1\n", 40));
     EXPECT_EQ(GetPrivateProfileInt("unterminated", "key", 3, "TEST.INI"), 3);
     EXPECT_EQ(GetPrivateProfileInt("", "", 4, "TEST.INI"), 4);
+}
+
+// What a settings file is on disk, apart from its text, survives a write: its
+// permissions, a symbolic link that points to it, a folder that takes no
+// new files.
+TEST_F(ProfileTest, WritesKeepTheFilesModeAndLinks) {
+    Write("[ScreenSaver]\r\nPassword=KIC\r\n");
+    std::filesystem::permissions(dir_ / "TEST.INI", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_TRUE(WritePrivateProfileString("Screen Saver.Vantrel", "PWProtected", "1", "TEST.INI"));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / "TEST.INI").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    std::filesystem::create_directories(dir_ / "elsewhere");
+    std::filesystem::rename(dir_ / "TEST.INI", dir_ / "elsewhere" / "real.ini");
+    std::filesystem::create_symlink("elsewhere/real.ini", dir_ / "TEST.INI");
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", "XYZ", "TEST.INI"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "TEST.INI"));
+    EXPECT_EQ(Read(), "[ScreenSaver]\r\nPassword=XYZ\r\n\r\n[Screen Saver.Vantrel]\r\nPWProtected=1\r\n");
+    ASSERT_EQ(::stat((dir_ / "elsewhere" / "real.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "elsewhere"), {}), 1) << "a temporary file was left";
+}
+
+TEST_F(ProfileTest, NewFilesArePrivateToTheirUser) {
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", "KIC", "TEST.INI"));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / "TEST.INI").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+// A writable file in a folder that takes no new files is still written. Root
+// may write anywhere, so the write runs as an ordinary user then.
+TEST_F(ProfileTest, AWritableFileInAReadOnlyFolderIsWritten) {
+    auto folder = dir_ / "locked";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "CONTROL.INI") << "[ScreenSaver]\r\nPassword=KIC\r\n";
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown((folder / "CONTROL.INI").c_str(), nobody, nobody), 0);
+    }
+    ::chmod(folder.c_str(), 0555);
+    std::string file = (folder / "CONTROL.INI").string();
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(2);
+        ::_exit(WritePrivateProfileString("Screen Saver.Vantrel", "PWProtected", "1", file.c_str()) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod(folder.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Vantrel", "PWProtected", 0, file.c_str()), 1);
+    char password[21];
+    GetPrivateProfileString("ScreenSaver", "Password", "", password, sizeof password, file.c_str());
+    EXPECT_STREQ(password, "KIC");
+}
+
+// A program killed at any moment of a write leaves either the old file or
+// the new one: the other keys are always there.
+TEST_F(ProfileTest, AWriteKilledAtAnyMomentLeavesTheOtherKeys) {
+    std::string text = "[ScreenSaver]\r\nPassword=KIC\r\n[Screen Saver.Vantrel]\r\n";
+    for (int i = 0; i < 200; ++i) text += "Filler" + std::to_string(i) + "=" + std::string(40, 'x') + "\r\n";
+    Write(text);
+    for (int round = 0; round < 25; ++round) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            for (int n = 0;; ++n) WritePrivateProfileString("Screen Saver.Vantrel", "PWProtected", n % 2 ? "1" : "0", "TEST.INI");
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(300 + 397 * round % 4000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        char password[21];
+        GetPrivateProfileString("ScreenSaver", "Password", "", password, sizeof password, "TEST.INI");
+        ASSERT_STREQ(password, "KIC") << "round " << round;
+        char filler[64];
+        GetPrivateProfileString("Screen Saver.Vantrel", "Filler199", "", filler, sizeof filler, "TEST.INI");
+        ASSERT_EQ(std::string(filler), std::string(40, 'x')) << "round " << round;
+    }
+}
+
+// A file far bigger than any settings file is neither read nor replaced.
+TEST_F(ProfileTest, AHugeFileIsRefused) {
+    std::string text = "[ScreenSaver]\r\nPassword=KIC\r\n; " + std::string((1 << 20) + 10, 'x') + "\r\n";
+    Write(text);
+    char password[21];
+    GetPrivateProfileString("ScreenSaver", "Password", "none", password, sizeof password, "TEST.INI");
+    EXPECT_STREQ(password, "none");
+    EXPECT_FALSE(WritePrivateProfileString("ScreenSaver", "Password", "XYZ", "TEST.INI"));
+    EXPECT_EQ(Read(), text);
 }
 
 }  // namespace

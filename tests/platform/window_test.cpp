@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "platform/app.h"
@@ -210,6 +212,32 @@ TEST(Window, IdleLoopHandlesMessagesFirstAndEndsWithTheMainWindow) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(window.seen, (std::vector<std::string>{"key 32", "idle", "idle", "user", "idle", "idle"}));
+}
+
+// The paced loop sleeps between idle steps, but what arrives meanwhile (here
+// a message posted from another thread) is handled before the next step.
+TEST(Window, PacedIdleLoopWakesForMessagesAndEndsWithTheMainWindow) {
+    platform::Harness h;
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    platform::Application app(argc, argv, "test");
+    TPlain window;
+    ASSERT_TRUE(window.CreateWindowed("ScreenSaver", WS_POPUP, 0, 0, 320, 200));
+    ShowWindow(window.Handle(), SW_SHOW);
+    std::thread poster;
+    int idles = 0;
+    int code = app.RunWithPacedIdle(window, [&]() -> DWORD {
+        window.seen.push_back("idle");
+        if (++idles == 1) poster = std::thread([&] { PostMessage(window.Handle(), WM_USER, 0, 0); });
+        if (idles == 3) DestroyWindow(window.Handle());
+        return 100;
+    });
+    poster.join();
+    EXPECT_EQ(code, 0);
+    ASSERT_GE(window.seen.size(), 3u);
+    EXPECT_EQ(std::count(window.seen.begin(), window.seen.end(), "user"), 1);
+    EXPECT_EQ(window.seen.back(), "idle");
 }
 
 }  // namespace

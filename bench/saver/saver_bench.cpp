@@ -1,0 +1,152 @@
+// The saver's frame, composed and put on the screen through the device
+// server, as a ratio to a bare copy of a 450 x 300 picture to the same
+// window; and the share of one processor core the running saver takes.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "cdaudio/cdaudio.h"
+#include "platform/app.h"
+#include "platform/files.h"
+#include "platform/gdi.h"
+#include "platform/mci.h"
+#include "saver/saver_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A private home and device server on a simulated disc that plays.
+struct Setting {
+    fs::path root = fs::temp_directory_path() / ("saver_bench_" + std::to_string(::getpid()));
+    Setting() {
+        fs::create_directories(root / "home");
+        fs::create_directories(root / "run");
+        fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+        setenv("SORVANE_HOME", (root / "home").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+        std::ofstream(root / "disc.sim") << "track 04:10\ntrack 03:00\ntrack 05:00\n";
+        std::ofstream(root / "home" / "platform.ini")
+            << "[CD]\nDriver=sim\nSim=" << (root / "disc.sim").string() << "\nOutput=null\n";
+        fs::copy_file(platform::BundledDataDirectory() / "SORVAND.FON", root / "home" / "SORVAND.FON");
+        fs::current_path(root);
+    }
+    ~Setting() { fs::remove_all(root); }
+};
+
+struct RunningApp {
+    Setting setting;
+    int argc = 1;
+    char name[16] = "saver_bench";
+    char* argv[2] = {name, nullptr};
+    platform::Application app{argc, argv, "Saver"};
+    RunningApp() { cdaudio::UseSharedDrive(); }
+    ~RunningApp() { cdaudio::UninstallDrive(); }
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Plays the disc from another instance, as the player would.
+void PlayTheDisc() {
+    MCI_OPEN_PARMS open;
+    open.lpstrDeviceType = "CDAUDIO";
+    mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE | MCI_WAIT, &open);
+    MCI_PLAY_PARMS play;
+    mciSendCommand(open.wDeviceID, MCI_PLAY, 0, &play);
+}
+
+void BM_FrameThroughTheServer(benchmark::State& state) {
+    RunningApp running;
+    PlayTheDisc();
+    TSaverWindow saver;
+    saver.Create();
+    ShowWindow(saver.Handle(), SW_SHOW);
+    QApplication::processEvents();
+    HDC screen = GetWindowDC(saver.Handle());
+    HDC picture = CreateCompatibleDC(screen);
+    SelectObject(picture, saver.Canvas());
+    std::vector<double> frames, copies;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        saver.DrawFrame();
+        QApplication::processEvents();  // the window shows what was drawn
+        frames.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        start = Clock::now();
+        BitBlt(screen, 10, 10, TSaverWindow::PictureWidth, TSaverWindow::PictureHeight, picture, 0, 0, SRCCOPY);
+        QApplication::processEvents();
+        copies.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    DeleteDC(picture);
+    ReleaseDC(saver.Handle(), screen);
+    state.counters["frame_ms"] = Median(frames) * 1000;
+    state.counters["copy_ms"] = Median(copies) * 1000;
+    state.counters["ratio"] = Median(frames) / Median(copies);
+}
+BENCHMARK(BM_FrameThroughTheServer)->Iterations(500)->Unit(benchmark::kMillisecond);
+
+// Processor time of a process so far, in seconds.
+double CpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    unsigned long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoul(field);
+        if (i == 15) stime = std::stoul(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The saver program as a user runs it, while the disc plays; measured over
+// a few seconds after it has settled.
+void BM_RunningSaverCpu(benchmark::State& state) {
+    Setting setting;
+    for (auto _ : state) {
+        pid_t saver = ::fork();
+        if (saver == 0) {
+            ::execl(SORVSAVR_PATH, SORVSAVR_PATH, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        cdaudio::UseSharedDrive();  // the saver's start brought the server up
+        PlayTheDisc();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto server = cdaudio::SharedDriveInfo();
+        const pid_t serverPid = server ? server->pid : 0;
+        const double serverBefore = serverPid ? CpuSeconds(serverPid) : 0;
+        const double before = CpuSeconds(saver);
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(static_cast<int>(state.range(0))));
+        const double used = CpuSeconds(saver) - before;
+        const double serverUsed = serverPid ? CpuSeconds(serverPid) - serverBefore : 0;
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        ::kill(saver, SIGTERM);
+        ::waitpid(saver, nullptr, 0);
+        cdaudio::UninstallDrive();
+        state.counters["cpu_percent_of_a_core"] = 100.0 * used / wall;
+        // The device server answers the saver's five queries a frame.
+        state.counters["server_cpu_percent"] = 100.0 * serverUsed / wall;
+    }
+}
+BENCHMARK(BM_RunningSaverCpu)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

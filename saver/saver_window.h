@@ -1,0 +1,76 @@
+// TSaverWindow: the saver's window. On the black screen it shows a picture
+// of what the shared CD drive is doing (mode lamps, track and times, a disc
+// with a spinning emblem whose red line moves out as the disc plays), moved
+// to another place every five seconds. A close request goes through the
+// unlock prompt when the saver is protected.
+#pragma once
+#include <array>
+#include <memory>
+#include <random>
+
+#include "platform/gdi.h"
+#include "platform/mci.h"
+#include "saver/screen_saver_window.h"
+
+class TAskPasswordDialog;
+
+class TSaverWindow : public TScreenSaverWindow {
+public:
+    TSaverWindow();
+    ~TSaverWindow() override;
+
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void DrawFrame() override;
+
+    // What tests look at.
+    static constexpr int PictureWidth = 450;
+    static constexpr int PictureHeight = 300;
+    POINT PicturePosition() const { return {X, Y}; }
+    BYTE FrameIndex() const { return FrameIndex_; }
+    BYTE Offset() const { return Offset_; }
+    DWORD LastMode() const { return LastMode_; }
+    HBITMAP Canvas() const { return Bitmaps[Background]; }
+    TAskPasswordDialog* Prompt() const { return Prompt_.get(); }
+    bool FontMissing() const { return !FontRegistered; }
+
+protected:
+    void SetupWindow() override;
+
+private:
+    enum Named { Background, Status, LampPlay, LampStop, LampWait, LampOpen, DiscPicture, NamedCount };
+
+    // Construction and setup of the display.
+    void OpenDisplay();
+    void LoadPictures();
+    void CloseRequest();
+    void ShutDown();
+
+    // The steps of one frame.
+    DWORD QueryStatus(DWORD item, DWORD track = 0);
+    void SetTimeFormat(DWORD format);
+    void LightLamp(HDC canvas, HDC source);
+    void DrawDiscInfo(HDC canvas);
+    void DrawTrackLength(HDC canvas, BYTE track);
+    BYTE ComputeOffset();
+    HPEN DrawEmblem(HDC canvas, HDC source, BYTE offset);
+    void MovePicture(HDC screen, const RECT& client);
+
+    std::array<HBITMAP, NamedCount> Bitmaps{};
+    std::array<HBITMAP, 16> Frames{};
+    BYTE FrameIndex_ = 0;
+    BYTE Offset_ = 0;
+    UINT CdDeviceId = 0;
+    HFONT DigitalFont = 0;
+    BYTE LastTrack = 0;
+    DWORD LastMode_ = MCI_MODE_NOT_READY;
+    int16_t DiscLength = 0;
+    int16_t X = 0, Y = 0;
+    bool RepositionPending = false;
+    bool FontRegistered = false;
+    bool ShutDownDone = false;
+    MCI_OPEN_PARMS OpenParams;
+    MCI_STATUS_PARMS StatusParams;
+    MCI_SET_PARMS SetParams;
+    std::mt19937 Random;
+    std::unique_ptr<TAskPasswordDialog> Prompt_;
+};

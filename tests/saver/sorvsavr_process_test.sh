@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# SORVSAVR comes up offscreen on a simulated drive shared through the device
+# server, and a close request from the system ends it with code 0; with
+# "/c" it shows its configuration dialog and ends the same way.
+#   sorvsavr_process_test.sh BIN_DIR DATA_DIR
+set -u
+bin=$1
+bundle=$2
+root=$(mktemp -d)
+saver=
+trap '[ -n "$saver" ] && kill $saver 2>/dev/null; rm -rf "$root"' EXIT
+export SORVANE_HOME=$root/home XDG_RUNTIME_DIR=$root/run XDG_DATA_HOME=$root/share QT_QPA_PLATFORM=offscreen
+mkdir -p "$SORVANE_HOME" "$XDG_RUNTIME_DIR" "$root/data"
+chmod 700 "$XDG_RUNTIME_DIR"
+cp "$bundle/SORVAND.FON" "$SORVANE_HOME/"
+printf 'track 02:00\ntrack 03:30\n' > "$root/disc.sim"
+printf '[CD]\nDriver=sim\nSim=%s\nOutput=null\n' "$root/disc.sim" > "$SORVANE_HOME/platform.ini"
+cd "$root/data"
+fail() { echo "FAIL: $*"; exit 1; }
+
+ends_on_term() {  # $1: what runs
+  kill -0 $saver 2>/dev/null || fail "$1 did not stay up"
+  kill -TERM $saver
+  for _ in $(seq 50); do kill -0 $saver 2>/dev/null || break; sleep 0.1; done
+  wait $saver
+  rc=$?
+  saver=
+  [ $rc -eq 0 ] || fail "$1 ended with code $rc"
+}
+
+"$bin/SORVSAVR" & saver=$!
+for _ in $(seq 50); do
+  status=$("$bin/sorvane-cdstatus" 2>&1) && echo "$status" | grep -q "tracks: 02" && break
+  sleep 0.2
+done
+echo "$status" | grep -q "tracks: 02" || fail "the drive was not shared: $status"
+sleep 0.5
+ends_on_term "the saver"
+
+"$bin/SORVSAVR" /c & saver=$!
+sleep 1
+ends_on_term "the configuration dialog"
+[ -e "$SORVANE_HOME/CONTROL.INI" ] && fail "closing the configuration wrote CONTROL.INI"
+
+strings "$bin/SORVSAVR" | grep -qx "SCRNSAVE Vantrel" || fail "no module description"
+echo "1 passed, 0 failed"

@@ -1,0 +1,106 @@
+// Renders the saver's screen and its three dialogs offscreen:
+//   sorvane-saver-screenshots OUTDIR
+// (The saver's pictures share numbers with the player's, so it gets a
+// program of its own, as it does at run time.)
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
+#include "cdaudio/cdaudio.h"
+#include "platform/files.h"
+#include "platform/harness.h"
+#include "platform/profile.h"
+#include "saver/ask_password_dialog.h"
+#include "saver/config_dialog.h"
+#include "saver/saver_ids.h"
+#include "saver/saver_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Shot(platform::Harness& harness, HWND window, const fs::path& file) {
+    bool ok = harness.Screenshot(window, file.string());
+    std::cout << (ok ? "wrote " : "FAILED ") << file.string() << "\n";
+    return ok;
+}
+
+// The saver on a disc that plays track 2, a minute and five seconds in, then
+// the unlock prompt over it.
+bool SaverScreen(platform::Harness& h, const fs::path& out) {
+    auto drive = cdaudio::InstallLocalDrive(cdaudio::DriveConfig::Sim(
+        cdaudio::SimDisc::FromLengths({"04:10", "03:32", "05:05", "02:00"}), cdaudio::DriveConfig::Output::Null));
+    h.AddClockFollower([drive](uint64_t now) { drive->AdvanceTo(now); });
+    MCI_OPEN_PARMS open;
+    open.lpstrDeviceType = "CDAUDIO";
+    mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE | MCI_WAIT, &open);
+    MCI_SET_PARMS set;
+    set.dwTimeFormat = MCI_FORMAT_TMSF;
+    mciSendCommand(open.wDeviceID, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, &set);
+    MCI_PLAY_PARMS play;
+    play.dwFrom = MCI_MAKE_TMSF(2, 0, 0, 0);
+    mciSendCommand(open.wDeviceID, MCI_PLAY, MCI_FROM, &play);
+
+    WritePrivateProfileString(saver::SaverSection, saver::ProtectedKey, "1", saver::SettingsFile);
+    bool ok;
+    {
+        TSaverWindow window;
+        window.Create();
+        ShowWindow(window.Handle(), SW_SHOW);
+        window.DrawFrame();
+        h.Advance(std::chrono::milliseconds(65000));
+        for (int i = 0; i < 7; ++i) window.DrawFrame();
+        ok = Shot(h, window.Handle(), out / "saver-screen.png");
+        SendMessage(window.Handle(), WM_KEYDOWN, 'A', 0);
+        h.Pump();
+        ok &= window.Prompt() && Shot(h, window.Prompt()->Handle(), out / "saver-unlock-prompt.png");
+    }
+    MCI_GENERIC_PARMS close;
+    mciSendCommand(open.wDeviceID, MCI_CLOSE, MCI_WAIT, &close);
+    cdaudio::UninstallDrive();
+    return ok;
+}
+
+// The configuration with protection on, and the change dialog it opens.
+bool Dialogs(platform::Harness& h, const fs::path& out) {
+    TConfigDialog config;
+    config.Create();
+    ShowWindow(config.Handle(), SW_SHOW);
+    h.Pump();
+    bool ok = Shot(h, config.Handle(), out / "saver-configure.png");
+    h.OnModal([&](HWND dialog) {
+        h.Type(GetDlgItem(dialog, saver::IdNewPassword), "secret");
+        ok &= Shot(h, dialog, out / "saver-change-password.png");
+        SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    SendMessage(config.Handle(), WM_COMMAND, saver::IdSetPassword, 0);
+    h.Pump();
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: sorvane-saver-screenshots OUTDIR\n";
+        return 2;
+    }
+    fs::path out = fs::absolute(argv[1]);
+    fs::create_directories(out);
+    fs::path scratch = fs::temp_directory_path() / ("sorvane-saver-screenshots-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    setenv("SORVANE_HOME", scratch.c_str(), 1);
+    fs::copy_file(platform::BundledDataDirectory() / "SORVAND.FON", scratch / "SORVAND.FON");
+    fs::current_path(scratch);
+    bool ok;
+    {
+        platform::Harness harness;
+        ok = SaverScreen(harness, out);
+        ok &= Dialogs(harness, out);
+    }
+    fs::current_path(out);
+    fs::remove_all(scratch);
+    return ok ? 0 : 1;
+}
