@@ -8,9 +8,16 @@
 
 namespace manager {
 
-inline std::string ArtistKey(std::string_view artist) {
-    std::string key(artist);
+// Into a string the caller keeps, so that a pass over the file does not
+// allocate one per disc.
+inline void AssignArtistKey(std::string& key, std::string_view artist) {
+    key.assign(artist);
     for (char& c : key) c = titledb::AsciiUpper(c);
+}
+
+inline std::string ArtistKey(std::string_view artist) {
+    std::string key;
+    AssignArtistKey(key, artist);
     return key;
 }
 

@@ -76,13 +76,16 @@ void TManagerDialog::FillArtists() {
     for (int list : {IdArtists, IdTitles, IdTracks}) SendDlgItemMessage(Handle(), list, LB_RESETCONTENT, 0, 0);
     ListedArtists.clear();
     char artist[titledb::SlotSize];
+    std::string key;
     Database->Rewind();
-    while (Database->ReadNext()) {
+    Database->ReadEach([&] {
         artist[0] = '\0';
         Database->GetSlot(Database->GetTrackCount() + 1u, artist);
-        if (ListedArtists.insert(ArtistKey(artist)).second)
-            SendDlgItemMessage(Handle(), IdArtists, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(artist));
-    }
+        AssignArtistKey(key, artist);
+        if (ListedArtists.count(key)) return;
+        ListedArtists.insert(key);
+        SendDlgItemMessage(Handle(), IdArtists, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(artist));
+    });
 }
 
 void TManagerDialog::FillTitles(const std::function<std::int16_t()>& search) {
@@ -198,10 +201,8 @@ void TManagerDialog::ExportList() {
     std::error_code error;
     std::filesystem::path full = std::filesystem::absolute(path, error);
     std::string fullPath = error ? std::string(path) : full.string();
-    TListCounts counts;
-    std::string text = ListBody(*Database, ArtistLines(), counts);
-    std::string summary = ListSummary(counts, fullPath);
-    if (!WriteListFile(path, text + summary)) {
+    std::string summary;
+    if (!WriteListFile(*Database, ArtistLines(), path, fullPath, summary)) {
         TellFailure("The list file could not be written:\n" + fullPath);
         return;
     }

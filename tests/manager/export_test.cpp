@@ -13,6 +13,12 @@ using ExportList = ManagerTest;
 
 // The list as the old scan made it: for every artist line, a pass over the
 // whole file from the start collecting that artist's discs.
+std::string OnePass(TManagerDatabase& db, const std::vector<std::string>& artists, TListCounts& counts) {
+    std::string out;
+    WriteListBody(db, artists, counts, [&](std::string_view piece) { out += piece; });
+    return out;
+}
+
 std::string ScanPerArtist(TManagerDatabase& db, const std::vector<std::string>& artists, TListCounts& counts) {
     std::string out;
     counts = {};
@@ -120,7 +126,7 @@ TEST_F(ExportList, OnePassGivesTheBytesOfTheScanPerArtist) {
     ASSERT_EQ(db.Open(Database().c_str()), 0);
     TListCounts scanned, onePass;
     std::string expected = ScanPerArtist(db, lines, scanned);
-    EXPECT_EQ(ListBody(db, lines, onePass), expected);
+    EXPECT_EQ(OnePass(db, lines, onePass), expected);
     EXPECT_EQ(onePass.Discs, scanned.Discs);
     EXPECT_EQ(onePass.Tracks, scanned.Tracks);
     EXPECT_GT(scanned.Discs, 40);
@@ -128,7 +134,7 @@ TEST_F(ExportList, OnePassGivesTheBytesOfTheScanPerArtist) {
     // A record cut short at the end ends both the same way.
     std::ofstream(Database(), std::ios::binary | std::ios::app) << reference::Bytes(Disc(99, "Cut", {"x"}, "nova")).substr(0, 60);
     expected = ScanPerArtist(db, lines, scanned);
-    EXPECT_EQ(ListBody(db, lines, onePass), expected);
+    EXPECT_EQ(OnePass(db, lines, onePass), expected);
 }
 
 // The list is told written only when all of it was: a file that cannot be
