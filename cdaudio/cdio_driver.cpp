@@ -7,7 +7,6 @@
 #include <cdio/paranoia/paranoia.h>
 
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 
 namespace cdaudio {
@@ -113,39 +112,6 @@ private:
     uint32_t next_ = UINT32_MAX;
 };
 
-class ImageDriver : public Driver {
-public:
-    ImageDriver(CdIo_t* cdio, Toc toc, std::string path) : cdio_(cdio), toc_(std::move(toc)), path_(std::move(path)) {}
-    ~ImageDriver() override {
-        reader_.Close();
-        cdio_destroy(cdio_);
-    }
-    bool Init(std::string* error) { return reader_.Open(cdio_, error); }
-    MediaSnapshot Media() override {
-        std::lock_guard lock(mutex_);
-        return {trayOpen_, !trayOpen_, true, trayOpen_ ? Toc{} : toc_};
-    }
-    // An image has no tray; opening it takes the disc out and closing puts the same disc back.
-    bool SetTray(bool open) override {
-        std::lock_guard lock(mutex_);
-        trayOpen_ = open;
-        return true;
-    }
-    bool ReadAudio(uint32_t frame, uint32_t count, int16_t* samples) override {
-        std::lock_guard lock(mutex_);
-        return reader_.Read(frame, count, samples);
-    }
-    std::string Describe() const override { return "disc image " + path_; }
-
-private:
-    std::mutex mutex_;
-    CdIo_t* cdio_;
-    Toc toc_;
-    std::string path_;
-    ParanoiaReader reader_;
-    bool trayOpen_ = false;
-};
-
 class DriveDriver : public Driver {
 public:
     explicit DriveDriver(std::string device) : device_(std::move(device)) {}
@@ -206,34 +172,17 @@ private:
 
 }  // namespace
 
-DriverResult OpenImageDriver(const std::string& cuePath) {
-    InstallLogHandler();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(cuePath, ec)) return {nullptr, "disc image \"" + cuePath + "\" not found"};
-    TakeLog();
-    CdIo_t* cdio = cdio_open(cuePath.c_str(), DRIVER_UNKNOWN);
-    if (!cdio) {
-        std::string why = TakeLog();
-        return {nullptr, "cannot read disc image \"" + cuePath + "\"" + (why.empty() ? "" : ": " + why)};
-    }
-    std::string error;
-    auto toc = ReadToc(cdio, &error);
-    if (!toc) {
-        cdio_destroy(cdio);
-        return {nullptr, "disc image \"" + cuePath + "\": " + error};
-    }
-    auto driver = std::make_unique<ImageDriver>(cdio, *toc, cuePath);
-    if (!driver->Init(&error)) return {nullptr, "disc image \"" + cuePath + "\": " + error};
-    return {std::move(driver), {}};
-}
-
 DriverResult OpenDriveDriver(const std::string& devicePath) {
     InstallLogHandler();
     std::string device = devicePath;
     if (device.empty()) device = FindFirstDrive().value_or("");
     if (device.empty()) return {nullptr, "no CD-ROM drive found"};
+    TakeLog();
     CdIo_t* probe = cdio_open(device.c_str(), DRIVER_DEVICE);
-    if (!probe) return {nullptr, "cannot open CD-ROM drive \"" + device + "\""};
+    if (!probe) {
+        std::string why = TakeLog();
+        return {nullptr, "cannot open CD-ROM drive \"" + device + "\"" + (why.empty() ? "" : ": " + why)};
+    }
     cdio_destroy(probe);
     return {std::make_unique<DriveDriver>(device), {}};
 }

@@ -4,8 +4,11 @@
 // them outside the path that answers status queries.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "cdaudio/cd_text.h"
 #include "cdaudio/toc.h"
 
 namespace cdaudio {
@@ -29,6 +32,14 @@ public:
     // drive's best effort); returns false when some of them were.
     virtual bool ReadAudio(uint32_t frame, uint32_t count, int16_t* samples) = 0;
     virtual std::string Describe() const = 0;
+    // The disc's texts, for media that carry them (a CUE sheet's TITLE,
+    // PERFORMER and SONGWRITER lines).
+    virtual std::optional<CdText> Text() { return std::nullopt; }
+};
+
+struct DriverResult {
+    std::unique_ptr<Driver> driver;
+    std::string error;  // why driver is empty
 };
 
 }  // namespace cdaudio

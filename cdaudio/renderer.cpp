@@ -18,14 +18,16 @@ void ApplyVolume(int16_t* samples, size_t frames, DWORD volume) {
 
 bool Renderer::Render(uint32_t from, uint32_t to, DWORD volume) {
     constexpr uint32_t kChunk = 75;  // one second of sectors per read
-    std::vector<int16_t> buffer(static_cast<size_t>(kChunk) * kSamplesPerFrame * 2);
+    // The server renders a sector or two at a time, fifty times a second:
+    // the buffer is kept, and only as large as the range needs.
+    buffer_.resize(static_cast<size_t>(std::min(kChunk, to > from ? to - from : 0)) * kSamplesPerFrame * 2);
     bool clean = true;
     for (uint32_t at = from; at < to; at += kChunk) {
         uint32_t count = std::min(kChunk, to - at);
-        clean = driver_.ReadAudio(at, count, buffer.data()) && clean;
+        clean = driver_.ReadAudio(at, count, buffer_.data()) && clean;
         size_t frames = static_cast<size_t>(count) * kSamplesPerFrame;
-        ApplyVolume(buffer.data(), frames, volume);
-        output_.Write(buffer.data(), frames);
+        ApplyVolume(buffer_.data(), frames, volume);
+        output_.Write(buffer_.data(), frames);
     }
     return clean;
 }

@@ -3,6 +3,7 @@
 // CD audio volume per channel and writes them out.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "cdaudio/audio_output.h"
 #include "cdaudio/driver.h"
@@ -26,6 +27,7 @@ public:
 private:
     Driver& driver_;
     AudioOutput& output_;
+    std::vector<int16_t> buffer_;
 };
 
 }  // namespace cdaudio

@@ -8,6 +8,7 @@
 
 #include "cdaudio/audio_output.h"
 #include "cdaudio/cdio_driver.h"
+#include "cdaudio/image_driver.h"
 #include "cdaudio/sim_disc.h"
 
 namespace cdaudio {

@@ -48,9 +48,17 @@ public:
     void Click(HWND control);
     void MouseDown(HWND control);
     void MouseUp(HWND control);
+    // A key goes to the window given, as to the one with the focus; letters,
+    // digits and space carry the character they type.
     void KeyDown(HWND window, int virtualKey);
     void KeyUp(HWND window, int virtualKey);
+    // Alt held down, the key pressed and released, Alt let go (Alt+R).
+    void AltKey(HWND window, int virtualKey);
+    // Text in the programs' code page, one key a character.
     void Type(HWND edit, const std::string& text);
+    // Characters as the keyboard gives them, including ones the programs'
+    // code page cannot hold.
+    void TypeUnicode(HWND edit, const std::u16string& text);
 
     // Message boxes return `answer` (IDOK unless set) and are recorded.
     const std::vector<MessageBoxCall>& MessageBoxes() const { return messageBoxes_; }
@@ -90,14 +98,3 @@ private:
 };
 
 }  // namespace platform
-
-// Virtual key codes used by the harness and delivered in WM_KEYDOWN.
-constexpr int VK_TAB = 0x09;
-constexpr int VK_RETURN = 0x0D;
-constexpr int VK_ESCAPE = 0x1B;
-constexpr int VK_SPACE = 0x20;
-constexpr int VK_END = 0x23;
-constexpr int VK_HOME = 0x24;
-constexpr int VK_UP = 0x26;
-constexpr int VK_DOWN = 0x28;
-constexpr int VK_MENU = 0x12;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libcdio-dev libcdio-paranoia-dev libpulse-dev
+  libcdio-dev libcdio-paranoia-dev libpulse-dev libsndfile1-dev
   fonts-dseg python3 python3-fonttools
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth pulseaudio

@@ -1,9 +1,11 @@
 // The shared drive's costs: a status poll (mode and position) through the
 // device server against an empty round trip on the same socket, and the
-// server's CPU while it plays the demo disc to the null output against one
-// plain read of the same audio from the image file.
+// server's CPU while it plays a disc image to the null output against one
+// plain pass over the same audio: reading the demo disc's BIN, decoding the
+// same disc stored as one FLAC file.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,23 +17,66 @@
 
 #include "cdaudio/cdaudio.h"
 #include "cdaudio/client.h"
+#include "cdaudio/renderer.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A private runtime and settings folder with the demo image and the null output.
-void PrivateSetup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    auto root = std::filesystem::temp_directory_path() / ("cdbench-" + std::to_string(::getpid()));
+// Folders this run made, removed when it ends.
+struct Scratch {
+    std::vector<std::filesystem::path> folders;
+    ~Scratch() {
+        std::error_code ignored;
+        for (const auto& folder : folders) std::filesystem::remove_all(folder, ignored);
+    }
+} scratch;
+
+// A private runtime and settings folder playing `cue` to the null output.
+// Each setup has its own folder, so each gets a server of its own.
+void PrivateSetup(const std::string& name, const std::string& cue) {
+    auto root = std::filesystem::temp_directory_path() / ("cdbench-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::create_directories(root / "run");
+    scratch.folders.push_back(root);
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     ::setenv("SORVANE_HOME", root.c_str(), 1);
+    std::ofstream(root / "platform.ini") << "[CD]\nDriver=image\nImage=" << cue << "\nOutput=null\n";
+}
+
+std::string DemoImage() {
     if (!std::getenv("SORVANE_DATA_DIR")) ::setenv("SORVANE_DATA_DIR", SORVANE_BENCH_DATA_DIR, 1);
-    std::ofstream(root / "platform.ini") << "[CD]\nDriver=image\nImage=" << cdaudio::DemoImagePath() << "\nOutput=null\n";
+    return cdaudio::DemoImagePath();
+}
+
+std::filesystem::path DemoBin() { return std::filesystem::path(DemoImage()).replace_extension(".bin"); }
+
+// The demo disc as one FLAC file with a sheet naming it, written once.
+std::filesystem::path DemoFlac() {
+    static const auto cue = [] {
+        auto dir = std::filesystem::temp_directory_path() / ("cdbench-" + std::to_string(::getpid()) + "-flacdisc");
+        std::filesystem::create_directories(dir);
+        scratch.folders.push_back(dir);
+        std::ifstream bin(DemoBin(), std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+        std::vector<int16_t> samples(bytes.size() / 2);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[i * 2]) | (static_cast<uint8_t>(bytes[i * 2 + 1]) << 8));
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        if (SNDFILE* flac = sf_open((dir / "demo.flac").c_str(), SFM_WRITE, &info)) {
+            sf_writef_short(flac, samples.data(), static_cast<sf_count_t>(samples.size() / 2));
+            sf_close(flac);
+        }
+        std::ifstream sheet(DemoImage());
+        std::string line, text;
+        while (std::getline(sheet, line)) text += (line.rfind("FILE", 0) == 0 ? "FILE \"demo.flac\" WAVE" : line) + "\n";
+        std::ofstream(dir / "demo.cue") << text;
+        return dir / "demo.cue";
+    }();
+    return cue;
 }
 
 double Median(std::vector<double> v) {
@@ -40,7 +85,7 @@ double Median(std::vector<double> v) {
 }
 
 void StatusRoundTrip(benchmark::State& state) {
-    PrivateSetup();
+    PrivateSetup("status", DemoImage());
     cdaudio::ServerConnection raw;  // the empty round trip, on a socket of the same server
     cdaudio::UseSharedDrive();
     MCI_OPEN_PARMS open;
@@ -70,15 +115,17 @@ void StatusRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(StatusRoundTrip)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
+// The sum of every thread's time on a CPU, in nanoseconds from the
+// scheduler (the clock ticks of /proc/<pid>/stat are too coarse for 10 s).
 double ProcessCpuSeconds(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) fields >> skip;
-    double user = 0, system = 0;
-    fields >> user >> system;
-    return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream stat(task.path() / "schedstat");
+        double ns = 0;
+        if (stat >> ns) total += ns / 1e9;
+    }
+    return total;
 }
 
 double ThreadCpuSeconds() {
@@ -87,15 +134,48 @@ double ThreadCpuSeconds() {
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-void PlayDemoToNullOutput(benchmark::State& state) {
-    PrivateSetup();
-    constexpr double kSeconds = 10;
+constexpr double kPlaySeconds = 10;
+
+double ReadBinOnce() {
+    double start = ThreadCpuSeconds();
+    int fd = ::open(DemoBin().c_str(), O_RDONLY);
+    std::vector<char> buffer(1 << 16);
+    size_t left = static_cast<size_t>(kPlaySeconds * 176400);
+    while (left > 0) {
+        ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), left));
+        if (n <= 0) break;
+        left -= static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return std::max(ThreadCpuSeconds() - start, 1e-6);
+}
+
+double DecodeFlacOnce() {
+    double start = ThreadCpuSeconds();
+    SF_INFO info{};
+    SNDFILE* flac = sf_open(DemoFlac().replace_extension(".flac").c_str(), SFM_READ, &info);
+    std::vector<int16_t> buffer(4096 * 2);
+    sf_count_t left = static_cast<sf_count_t>(kPlaySeconds * 44100);
+    while (flac && left > 0) {
+        sf_count_t n = sf_readf_short(flac, buffer.data(), std::min<sf_count_t>(4096, left));
+        if (n <= 0) break;
+        left -= n;
+    }
+    if (flac) sf_close(flac);
+    return std::max(ThreadCpuSeconds() - start, 1e-6);
+}
+
+// The server's CPU over kPlaySeconds of playing from track 1, against one
+// pass of the baseline over the same seconds of audio.
+void PlayImageToNullOutput(benchmark::State& state, const std::string& name, const std::string& cue, double (*baseline)()) {
+    PrivateSetup(name, cue);
     cdaudio::UseSharedDrive();
     MCI_OPEN_PARMS open;
     open.lpstrDeviceType = "cdaudio";
     auto info = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE, &open) == 0 ? cdaudio::SharedDriveInfo() : std::nullopt;
     if (!info || info->text.find("error") != std::string::npos) {
-        state.SkipWithError("the demo image did not load");
+        state.SkipWithError(("the image did not load: " + (info ? info->text : std::string("no server"))).c_str());
+        cdaudio::UninstallDrive();
         return;
     }
     for (auto _ : state) {
@@ -103,31 +183,57 @@ void PlayDemoToNullOutput(benchmark::State& state) {
         play.dwFrom = 1;
         mciSendCommand(open.wDeviceID, MCI_PLAY, MCI_FROM, &play);
         double before = ProcessCpuSeconds(info->pid);
-        std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+        std::this_thread::sleep_for(std::chrono::duration<double>(kPlaySeconds));
         double played = ProcessCpuSeconds(info->pid) - before;
         MCI_GENERIC_PARMS stop;
         mciSendCommand(open.wDeviceID, MCI_STOP, 0, &stop);
-
-        // The physical baseline: reading the same seconds of audio from the file once.
-        double readStart = ThreadCpuSeconds();
-        int fd = ::open((std::filesystem::path(cdaudio::DemoImagePath()).replace_extension(".bin")).c_str(), O_RDONLY);
-        std::vector<char> buffer(1 << 16);
-        size_t left = static_cast<size_t>(kSeconds * 176400);
-        while (left > 0) {
-            ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), left));
-            if (n <= 0) break;
-            left -= static_cast<size_t>(n);
-        }
-        ::close(fd);
-        double read = std::max(ThreadCpuSeconds() - readStart, 1e-6);
-        state.counters["cpu_percent_of_core"] = 100.0 * played / kSeconds;
+        double once = baseline();
+        state.counters["cpu_percent_of_core"] = 100.0 * played / kPlaySeconds;
         state.counters["play_cpu_ms"] = played * 1000;
-        state.counters["read_once_cpu_ms"] = read * 1000;
-        state.counters["ratio"] = played / read;
+        state.counters["baseline_cpu_ms"] = once * 1000;
+        state.counters["ratio"] = played / once;
     }
     cdaudio::UninstallDrive();
 }
+
+void PlayDemoToNullOutput(benchmark::State& state) { PlayImageToNullOutput(state, "bin", DemoImage(), ReadBinOnce); }
 BENCHMARK(PlayDemoToNullOutput)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void PlayFlacImageToNullOutput(benchmark::State& state) {
+    PlayImageToNullOutput(state, "flac", DemoFlac().string(), DecodeFlacOnce);
+}
+BENCHMARK(PlayFlacImageToNullOutput)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The image driver alone, in this process: the same seconds rendered to the
+// null output in the runs the server's pump asks for (a sector or two every
+// 20 ms), against one pass of the baseline. Apart from the server's own
+// timing and wake-ups, this is what playing an image costs.
+void RenderImageInPumpRuns(benchmark::State& state, const std::string& cue, double (*baseline)()) {
+    auto loaded = cdaudio::OpenImageDriver(cue);
+    if (!loaded.driver) {
+        state.SkipWithError(loaded.error.c_str());
+        return;
+    }
+    cdaudio::NullOutput output;
+    cdaudio::Renderer renderer(*loaded.driver, output);
+    const uint32_t sectors = static_cast<uint32_t>(kPlaySeconds * cdaudio::kFramesPerSecond);
+    for (auto _ : state) {
+        double start = ThreadCpuSeconds();
+        for (uint32_t at = 0, run = 1; at < sectors; at += run, run = 3 - run) renderer.Render(at, at + run, 0xFFFFFFFF);
+        double rendered = ThreadCpuSeconds() - start;
+        double once = baseline();
+        state.counters["render_cpu_ms"] = rendered * 1000;
+        state.counters["baseline_cpu_ms"] = once * 1000;
+        state.counters["ratio"] = rendered / once;
+        state.counters["cpu_percent_of_core"] = 100.0 * rendered / kPlaySeconds;
+    }
+}
+
+void RenderDemoBin(benchmark::State& state) { RenderImageInPumpRuns(state, DemoImage(), ReadBinOnce); }
+BENCHMARK(RenderDemoBin)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void RenderDemoFlac(benchmark::State& state) { RenderImageInPumpRuns(state, DemoFlac().string(), DecodeFlacOnce); }
+BENCHMARK(RenderDemoFlac)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

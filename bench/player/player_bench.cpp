@@ -2,6 +2,7 @@
 // of the shared drive, displays updated), and the time from start to the
 // main window shown, as a ratio to the window layer's example program.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -104,4 +105,14 @@ BENCHMARK(BM_StartToMainWindowShown)->Iterations(20)->Unit(benchmark::kMilliseco
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The windows are measured as the toolkit builds them without a screen, so
+// the figures do not depend on a display (or need one): the offscreen
+// platform unless the caller chose another.
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 // Static texts, frames, edit fields, list boxes and scroll bars, and the
 // factory that builds a control from its template line.
 #include <QPainter>
+#include <QValidator>
 
 #include "platform/qt/controls.h"
 #include "platform/text.h"
@@ -17,6 +18,14 @@ void SendCommand(HWND control, WORD code) {
     if (!self) return;
     SendMessage(self->parent, WM_COMMAND, MAKELONG(static_cast<WORD>(self->id), code), static_cast<LPARAM>(control));
 }
+
+// An edit field takes only characters the programs' code page can hold:
+// anything else is refused as it is typed or pasted, never stored as "?".
+class AnsiValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override { return FitsAnsi(input) ? Acceptable : Invalid; }
+};
 
 }  // namespace
 
@@ -40,7 +49,8 @@ void StaticWidget::paintEvent(QPaintEvent*) {
     p.setFont(ControlFont(*self));
     p.setPen(isEnabled() ? Qt::black : QColor(128, 128, 128));
     int align = (self->style & 0xF) == SS_CENTER ? Qt::AlignHCenter : (self->style & 0xF) == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
-    p.drawText(rect(), align | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic, ToQt(self->text));
+    int mnemonic = (self->style & SS_NOPREFIX) ? 0 : Qt::TextShowMnemonic;
+    p.drawText(rect(), align | Qt::AlignTop | Qt::TextWordWrap | mnemonic, ToQt(self->text));
 }
 
 // ---- frames and rules ----
@@ -92,6 +102,7 @@ EditWidget::EditWidget(WindowImpl& window, QWidget* parent) : QLineEdit(parent),
     if (window.style & ES_PASSWORD) setEchoMode(QLineEdit::Password);
     setFocusPolicy((window.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     setMaxLength(32767);
+    setValidator(new AnsiValidator(this));
     QLineEdit::setText(ToQt(window.text));
     bool lower = (window.style & ES_LOWERCASE) != 0;
     connect(this, &QLineEdit::textEdited, this, [this, lower](const QString& text) {
@@ -281,7 +292,7 @@ ScrollWidget::ScrollWidget(WindowImpl& window, QWidget* parent)
     connect(this, &QAbstractSlider::sliderReleased, this, [this] {
         WindowImpl* self = WindowImpl::Find(hwnd_);
         if (!self) return;
-        UINT message = orientation() == Qt::Vertical ? WM_VSCROLL : 0x0114;
+        UINT message = orientation() == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL;
         SendMessage(self->parent, message, MAKELONG(SB_THUMBPOSITION, static_cast<WORD>(sliderPosition())), static_cast<LPARAM>(hwnd_));
         SendMessage(self->parent, message, MAKELONG(SB_ENDSCROLL, 0), static_cast<LPARAM>(hwnd_));
         setSliderPosition(position_);
@@ -302,7 +313,7 @@ void ScrollWidget::Action(int action) {
     case SliderMove: code = SB_THUMBTRACK; break;
     default: return;
     }
-    UINT message = orientation() == Qt::Vertical ? WM_VSCROLL : 0x0114;
+    UINT message = orientation() == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL;
     SendMessage(self->parent, message, MAKELONG(code, static_cast<WORD>(sliderPosition())), static_cast<LPARAM>(hwnd_));
     if (code != SB_THUMBTRACK) SendMessage(self->parent, message, MAKELONG(SB_ENDSCROLL, 0), static_cast<LPARAM>(hwnd_));
     setSliderPosition(position_);

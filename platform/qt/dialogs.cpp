@@ -1,5 +1,6 @@
 // The message box, help and the save-file dialog.
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
@@ -96,9 +97,12 @@ BOOL GetSaveFileName(OPENFILENAME* ofn) {
     } else {
         QFileDialog::Options options;
         if (!(ofn->Flags & OFN_OVERWRITEPROMPT)) options |= QFileDialog::DontConfirmOverwrite;
+        // The path is the file system's name of the file, not a text: it
+        // goes both ways in the file system's own encoding.
         QString result = QFileDialog::getSaveFileName(OwnerWidget(ofn->hwndOwner), ToQt(ofn->lpstrTitle),
-                                                      ToQt(ofn->lpstrFile), FilterText(ofn->lpstrFilter), nullptr, options);
-        chosen = FromQt(result);
+                                                      QFile::decodeName(ofn->lpstrFile), FilterText(ofn->lpstrFilter),
+                                                      nullptr, options);
+        chosen = QFile::encodeName(result).toStdString();
     }
     if (chosen.empty()) return FALSE;
     std::filesystem::path path(chosen);

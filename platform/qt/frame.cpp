@@ -17,18 +17,18 @@ namespace {
 
 int VirtualKey(const QKeyEvent* e) {
     switch (e->key()) {
-    case Qt::Key_Tab: return 0x09;
+    case Qt::Key_Tab: return VK_TAB;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Alt: return 0x12;
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Alt: return VK_MENU;
     default: break;
     }
     int key = e->key();
@@ -184,28 +184,30 @@ LRESULT TWindow::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 namespace {
-void ApplyClass(const TWindow& object, WindowImpl& window) {
+
+// The one set-up of every top-level frame, plain window or dialog: its
+// handle, its class's attributes and its widget, not yet placed.
+WindowImpl& SetUpFrame(TWindow& object, const std::string& caption, DWORD style, int width, int height) {
+    WindowImpl& window = WindowImpl::Register(&object, object.Parent() ? object.Parent()->Handle() : 0, false);
     WindowClass cls;
     object.GetWindowClass(cls);
     window.className = object.ClassName();
     window.background = cls.background;
+    window.text = caption;
+    window.style = style;
+    window.widget = CreateFrame(window, caption, style, std::max(width, 1), std::max(height, 1));
     if (cls.iconResource) {
         QImage icon = LoadResourceImage("icon", std::to_string(cls.iconResource));
         if (!icon.isNull()) window.widget->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     }
     if (cls.hideCursor) window.widget->setCursor(Qt::BlankCursor);
+    return window;
 }
+
 }  // namespace
 
 bool TWindow::CreateWindowed(const char* title, DWORD style, int x, int y, int width, int height) {
-    WindowImpl& window = WindowImpl::Register(this, parent_ ? parent_->Handle() : 0, false);
-    WindowClass cls;
-    GetWindowClass(cls);
-    window.background = cls.background;
-    window.text = title ? title : "";
-    window.style = style;
-    window.widget = CreateFrame(window, window.text, style, std::max(width, 1), std::max(height, 1));
-    ApplyClass(*this, window);
+    WindowImpl& window = SetUpFrame(*this, title ? title : "", style, width, height);
     window.widget->move(x, y);
     SendMessage(window.hwnd, WM_CREATE, 0, 0);
     if (style & WS_VISIBLE) ShowWindow(window.hwnd, SW_SHOW);
@@ -226,16 +228,9 @@ bool TDialog::Create() {
         return false;
     }
     const auto& spec = loaded.dialog;
-    WindowImpl& window = WindowImpl::Register(this, Parent() ? Parent()->Handle() : 0, false);
-    WindowClass cls;
-    GetWindowClass(cls);
-    window.background = cls.background;
-    window.text = spec.caption;
-    window.style = spec.style;
-    window.widget = CreateFrame(window, spec.caption, spec.style, platform::DialogUnitsToPixels(spec.cx),
-                                platform::DialogUnitsToPixels(spec.cy));
-    ApplyClass(*this, window);
-    window.widget->move(platform::DialogUnitsToPixels(spec.x), platform::DialogUnitsToPixels(spec.y));
+    WindowImpl& window = SetUpFrame(*this, spec.caption, spec.style, platform::DialogUnitsToPixels(spec.cx),
+                                    platform::DialogUnitsToPixels(spec.cy));
+    PlaceFromTemplate(window, QPoint(platform::DialogUnitsToPixels(spec.x), platform::DialogUnitsToPixels(spec.y)));
     QWidget* previous = nullptr;
     for (const auto& control : spec.controls) {
         TWindow* object = nullptr;
@@ -257,6 +252,7 @@ bool TDialog::Create() {
         if (widget->focusPolicy() != Qt::NoFocus) previous = widget;
         widget->show();
     }
+    InstallDialogKeyboard(window);
     SendMessage(window.hwnd, WM_INITDIALOG, 0, 0);
     if (IsWindow(window.hwnd) && (spec.style & WS_VISIBLE)) ShowWindow(window.hwnd, SW_SHOW);
     return IsWindow(Handle());

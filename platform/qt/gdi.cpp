@@ -304,7 +304,7 @@ BOOL TextOut(HDC hdc, int x, int y, const char* text, int count) {
     DeviceContext* dc = Context(hdc);
     QImage* target = dc ? Target(*dc) : nullptr;
     if (!target || !text || count < 0) return FALSE;
-    QString string = QString::fromLatin1(text, static_cast<int>(strnlen(text, static_cast<size_t>(count))));
+    QString string = ToQt(std::string(text, strnlen(text, static_cast<size_t>(count))));
     QFont font = ContextFont(*dc);
     QFontMetrics metrics(font);
     {

@@ -50,11 +50,27 @@ void SendMouse(HWND hwnd, QEvent::Type type) {
     QApplication::sendEvent(widget, &event);
 }
 
-void SendKey(HWND hwnd, QEvent::Type type, int vk, const QString& text = {}) {
+// What a key types when pressed alone: letters in lower case, digits, space.
+QString KeyText(int vk) {
+    if (vk >= 'A' && vk <= 'Z') return QString(QChar(vk - 'A' + 'a'));
+    if ((vk >= '0' && vk <= '9') || vk == VK_SPACE) return QString(QChar(vk));
+    return {};
+}
+
+void SendKey(HWND hwnd, QEvent::Type type, int vk, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* widget = WidgetOf(hwnd);
     if (!widget) return;
-    QKeyEvent event(type, QtKey(vk), Qt::NoModifier, text);
+    QKeyEvent event(type, QtKey(vk), modifiers, text);
     QApplication::sendEvent(widget, &event);
+}
+
+// Each character as one key press and release carrying it.
+void TypeCharacters(HWND edit, const QString& text) {
+    for (QChar c : text) {
+        int key = c.toUpper().unicode();
+        SendKey(edit, QEvent::KeyPress, key, QString(c));
+        SendKey(edit, QEvent::KeyRelease, key, QString(c));
+    }
 }
 }  // namespace
 
@@ -122,22 +138,30 @@ void Harness::MouseUp(HWND control) {
 }
 
 void Harness::KeyDown(HWND window, int vk) {
-    SendKey(window, QEvent::KeyPress, vk);
+    SendKey(window, QEvent::KeyPress, vk, KeyText(vk));
     Pump();
 }
 
 void Harness::KeyUp(HWND window, int vk) {
-    SendKey(window, QEvent::KeyRelease, vk);
+    SendKey(window, QEvent::KeyRelease, vk, KeyText(vk));
+    Pump();
+}
+
+void Harness::AltKey(HWND window, int vk) {
+    SendKey(window, QEvent::KeyPress, VK_MENU, {}, Qt::AltModifier);
+    SendKey(window, QEvent::KeyPress, vk, KeyText(vk), Qt::AltModifier);
+    SendKey(window, QEvent::KeyRelease, vk, KeyText(vk), Qt::AltModifier);
+    SendKey(window, QEvent::KeyRelease, VK_MENU, {}, Qt::NoModifier);
     Pump();
 }
 
 void Harness::Type(HWND edit, const std::string& text) {
-    for (char c : text) {
-        QString s = QString(QLatin1Char(c));
-        int key = QChar(QLatin1Char(c)).toUpper().unicode();
-        SendKey(edit, QEvent::KeyPress, key, s);
-        SendKey(edit, QEvent::KeyRelease, key, s);
-    }
+    TypeCharacters(edit, ToQt(text));
+    Pump();
+}
+
+void Harness::TypeUnicode(HWND edit, const std::u16string& text) {
+    TypeCharacters(edit, QString::fromStdU16String(text));
     Pump();
 }
 

@@ -15,10 +15,14 @@
 
 namespace platform::detail {
 
-// Texts are single-byte: each byte is the Latin-1 character of that value.
-inline QString ToQt(const char* text) { return QString::fromLatin1(text ? text : ""); }
-inline QString ToQt(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<int>(text.size())); }
-inline std::string FromQt(const QString& text) { return text.toLatin1().toStdString(); }
+// Texts are Windows ANSI (code page 1252) on the programs' side.
+QString ToQt(const char* text);
+QString ToQt(const std::string& text);
+// A character the code page cannot hold becomes "?": only for texts the
+// layer cannot refuse (edit fields never take such characters).
+std::string FromQt(const QString& text);
+// Whether every character has a byte in the code page.
+bool FitsAnsi(const QString& text);
 
 QColor ToColor(COLORREF color);
 COLORREF FromColor(const QColor& color);
@@ -54,6 +58,8 @@ struct WindowImpl {
     uint32_t font = 0;          // HFONT set with WM_SETFONT
     bool destroying = false;
     bool disabled = false;
+    bool followsOwner = false;  // placed relative to its owner (PlaceFromTemplate)
+    QPoint ownerOffset;
 
     static WindowImpl* Find(HWND hwnd);
     static WindowImpl& Register(TWindow* object, HWND parent, bool isControl);
@@ -74,6 +80,20 @@ QWidget* CreateControl(WindowImpl& control, QWidget* parent, const ControlTempla
 
 // The frame of a top-level window or dialog.
 QWidget* CreateFrame(WindowImpl& window, const std::string& caption, DWORD style, int width, int height);
+
+// Underlined letters: the upper-cased letter after "&" in a control's text
+// (0 when none), and the keyboard interface that answers them, installed
+// once a dialog's controls exist.
+char32_t MnemonicOf(const std::string& text);
+void InstallDialogKeyboard(WindowImpl& dialog);
+
+// Pop-ups with an owner are placed from their template relative to the
+// owner's client area: at creation, and again each time they are shown
+// after being hidden, keeping the offset the user last gave them. A
+// position the program sets itself is a screen position and stays.
+void PlaceFromTemplate(WindowImpl& window, QPoint at);
+void FollowOwner(WindowImpl& window);
+void RememberOwnerOffset(WindowImpl& window);
 
 // The font a control draws with: WM_SETFONT's, else the dialog font.
 QFont ControlFont(const WindowImpl& window);

@@ -157,8 +157,10 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (!window || !window->widget) return FALSE;
     bool wasVisible = window->widget->isVisible();
     if (command == SW_HIDE) {
+        if (wasVisible) platform::detail::RememberOwnerOffset(*window);
         window->widget->hide();
     } else {
+        if (!wasVisible) platform::detail::FollowOwner(*window);
         window->widget->show();
         if (!window->isControl) {
             window->widget->raise();
@@ -209,7 +211,10 @@ int GetWindowTextLength(HWND hwnd) { return static_cast<int>(SendMessage(hwnd, W
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
     WindowImpl* window = WindowImpl::Find(hwnd);
     if (!window || !window->widget) return FALSE;
-    if (!(flags & SWP_NOMOVE)) window->widget->move(x, y);
+    if (!(flags & SWP_NOMOVE)) {
+        window->followsOwner = false;  // the program keeps this place itself
+        window->widget->move(x, y);
+    }
     if (!(flags & SWP_NOSIZE)) {
         if (window->isControl) window->widget->resize(cx, cy);
         else window->widget->setFixedSize(cx, cy);
@@ -249,6 +254,15 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
     WindowImpl* window = WindowImpl::Find(hwnd);
     if (!window || !window->widget) return FALSE;
     *rect = {0, 0, window->widget->width(), window->widget->height()};
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+    WindowImpl* window = WindowImpl::Find(hwnd);
+    if (!point || !window || !window->widget) return FALSE;
+    QWidget* w = window->widget;
+    QPoint at = (w->isWindow() ? w->geometry().topLeft() : w->mapToGlobal(QPoint(0, 0))) + QPoint(point->x, point->y);
+    *point = {at.x(), at.y()};
     return TRUE;
 }
 

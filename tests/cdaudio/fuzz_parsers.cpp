@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cdaudio/cdio_driver.h"
+#include "cdaudio/image_driver.h"
 #include "cdaudio/sim_disc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

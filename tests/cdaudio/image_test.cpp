@@ -1,4 +1,6 @@
-// Disc images through libcdio and paranoia, played to the WAV output.
+// A CUE/BIN disc image written by our own writer, played to the WAV output:
+// the table of contents, exact samples, per-channel volume; and bad images
+// and sim files.
 #include <gtest/gtest.h>
 
 #include <fstream>

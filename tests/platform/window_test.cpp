@@ -261,3 +261,44 @@ TEST(Window, ObjectsBoundToControlsHearThemFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+POINT TopLeft(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    return {r.left, r.top};
+}
+
+POINT ClientOrigin(HWND window) {
+    POINT p{0, 0};
+    ClientToScreen(window, &p);
+    return p;
+}
+
+// A pop-up with an owner opens where its template puts it in the owner's
+// client area, wherever the owner is; a place the program sets is kept.
+TEST(Window, PopUpsOpenRelativeToTheirOwner) {
+    platform::Harness h;
+    TRecorder owner;
+    ASSERT_TRUE(owner.Create());
+    ShowWindow(owner.Handle(), SW_SHOW);
+    TDialog popup(&owner, "KeysDlg");  // template at 20,15 dialog units
+    ASSERT_TRUE(popup.Create());
+    for (POINT ownerAt : {POINT{30, 100}, POINT{412, 277}}) {
+        ShowWindow(popup.Handle(), SW_HIDE);
+        SetWindowPos(owner.Handle(), 0, ownerAt.x, ownerAt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ShowWindow(popup.Handle(), SW_SHOW);
+        POINT origin = ClientOrigin(owner.Handle()), at = TopLeft(popup.Handle());
+        EXPECT_EQ(at.x, origin.x + 40) << ownerAt.x;
+        EXPECT_EQ(at.y, origin.y + 30) << ownerAt.y;
+    }
+    SetWindowPos(popup.Handle(), 0, 500, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(popup.Handle(), SW_HIDE);
+    SetWindowPos(owner.Handle(), 0, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(popup.Handle(), SW_SHOW);
+    EXPECT_EQ(TopLeft(popup.Handle()).x, 500) << "a screen position the program chose stays";
+    EXPECT_EQ(TopLeft(popup.Handle()).y, 60);
+}
+
+}  // namespace
