@@ -32,6 +32,11 @@ bool TManagerDatabase::ReadNextUnlocked() {
     return slotBytes == SlotSize * record_.Slots.size();
 }
 
+void TManagerDatabase::ReadEach(const std::function<void()>& visit) {
+    TRecordFile::TLock lock(file_, false);
+    while (ReadNextUnlocked()) visit();
+}
+
 // One search is one operation: the lock is held across the whole walk, so
 // the player's stores land between searches, never inside one.
 template <typename Matches>

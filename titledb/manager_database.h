@@ -3,6 +3,7 @@
 // loading a record by number and deleting one by compacting the file.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "titledb/title_database.h"
 
@@ -14,6 +15,12 @@ public:
     // Reads the record at the current position into memory. False at the end
     // of the file, for a record cut short by it, or on a read error.
     bool ReadNext();
+
+    // A whole sequential pass as one operation: ReadNext from the current
+    // position until it fails, under one lock, calling visit with each record
+    // in memory. Many separate ReadNext calls would each take the lock and
+    // refill the read window; this reads the file once.
+    void ReadEach(const std::function<void()>& visit);
 
     // n of the record in memory.
     std::uint8_t GetTrackCount() const { return Key().TrackCount; }

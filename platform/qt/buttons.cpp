@@ -224,7 +224,10 @@ void ButtonWidget::paintEvent(QPaintEvent*) {
     QString text = ToQt(self->text);
     if (standard) {
         StandardSymbol(p, id, area);
-        if (text.remove(QLatin1Char('&')).trimmed().size() <= 1) text = StandardText(id);
+        // The button library draws its own OK, Cancel and Help faces on
+        // these ids, whatever text the template gives ("Button" is common).
+        bool libraryFace = self->className == "BorBtn" || self->className == "borbtn";
+        if (libraryFace || text.remove(QLatin1Char('&')).trimmed().size() <= 1) text = StandardText(id);
         area.setLeft(area.left() + 18);
     }
     p.setPen(isEnabled() ? kDark : kShadow);

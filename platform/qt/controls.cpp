@@ -178,8 +178,15 @@ void ListWidget::Notify(WORD code) {
 int ListWidget::Add(const QString& text) {
     int at = count();
     if (sorted_) {
-        at = 0;
-        while (at < count() && CompareNoCase(item(at)->text(), text) <= 0) ++at;
+        // After every line that sorts before or with it, found by halving:
+        // a list of thousands of lines is filled in n log n comparisons.
+        int low = 0, high = count();
+        while (low < high) {
+            int mid = low + (high - low) / 2;
+            if (CompareNoCase(item(mid)->text(), text) <= 0) low = mid + 1;
+            else high = mid;
+        }
+        at = low;
     }
     insertItem(at, text);
     return at;

@@ -1,0 +1,32 @@
+// The list file: every artist of the artists list with its discs and their
+// tracks, indented by TABs, lines ended by CR LF, and a closing summary.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "titledb/manager_database.h"
+
+struct TListCounts {
+    // Wider than the old 16-bit counters: a database of more than 32767
+    // discs must not report a negative number.
+    long Discs = 0;
+    long Tracks = 0;
+};
+
+// Everything before the summary, handed to write piece by piece. Under each
+// artist line come the discs whose artist equals it without regard to ASCII
+// case, in file order: the bytes a scan of the whole file per artist would
+// give, made in one pass.
+void WriteListBody(TManagerDatabase& database, const std::vector<std::string>& artists, TListCounts& counts,
+                   const std::function<void(std::string_view)>& write);
+
+// "3 CDs and 4 tracks has been listed in" CR LF and the path, no line end.
+std::string ListSummary(const TListCounts& counts, const std::string& path);
+
+// Creates or empties the file at path and writes the whole list into it; the
+// summary it ends with comes back in summary. True only when every byte
+// reached the file and it was closed without error.
+bool WriteListFile(TManagerDatabase& database, const std::vector<std::string>& artists, const std::string& path,
+                   const std::string& shownPath, std::string& summary);
