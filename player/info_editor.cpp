@@ -67,6 +67,7 @@ void TInfoEditor::LoadDisc(DWORD discLength, BYTE trackCount) {
     if (!Database) return;
     TDiscKey key{discLength, trackCount};
     bool known = Database->Find(key);
+    TellDamage();
     // The player hands the same disc over at every refresh; an open editor
     // that already shows it keeps its place and what the user is typing.
     bool alreadyShown = ShowsRecord && key == ShownKey && IsWindowVisible(Handle());
@@ -116,6 +117,7 @@ void TInfoEditor::SaveField(int control, unsigned slot) {
         StoreFailureTold = true;
         StoreFailed();
     }
+    TellDamage();
     SendDlgItemMessage(Handle(), control, EM_SETMODIFY, FALSE, 0);
 }
 
@@ -127,6 +129,12 @@ void TInfoEditor::GetArtist(char* dest) const {
 
 void TInfoEditor::GetTrackName(BYTE track, char* dest) const {
     if (Database->Loaded()) Database->GetSlot(track, dest);
+}
+
+void TInfoEditor::TellDamage() {
+    if (DamageTold || !Damaged || !Database->DamagedAt()) return;
+    DamageTold = true;
+    Damaged(*Database->DamagedAt());
 }
 
 unsigned TInfoEditor::TrackSlots() const { return Database->Key().TrackCount; }
