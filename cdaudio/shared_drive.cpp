@@ -50,11 +50,13 @@ DWORD SharedDrive::Open(MCI_OPEN_PARMS* params) {
 
 std::optional<wire::Reply> SharedDrive::Call(Request request, UINT localId) {
     std::lock_guard call(callMutex_);
-    if (std::chrono::steady_clock::now() < unreachableUntil_) return std::nullopt;
+    if (!connection_.Connected() && std::chrono::steady_clock::now() < unreachableUntil_) return std::nullopt;
     // A server that went away is started again once; the instances are opened
-    // anew there (their state went with the old server).
+    // anew there (their state went with the old server). A server that lives
+    // but is slow keeps its connection: its calls fail at once until it
+    // answers again, so a window polling the drive never waits on it.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if ((!connection_.Connected() || attempt > 0) && !Reconnect()) break;
+        if (!connection_.Connected() && !Reconnect()) break;
         if (localId) {
             std::lock_guard lock(mapMutex_);
             auto it = instances_.find(localId);
@@ -62,9 +64,11 @@ std::optional<wire::Reply> SharedDrive::Call(Request request, UINT localId) {
             request.device = it->second.remote;
         }
         if (auto reply = connection_.Call(request)) return reply;
+        if (connection_.Stalled()) return std::nullopt;
+        connection_.Disconnect();
     }
     connection_.Disconnect();
-    unreachableUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    unreachableUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     return std::nullopt;
 }
 
@@ -78,7 +82,10 @@ bool SharedDrive::Reconnect() {
     }
     for (auto& [local, instance] : reopened) {
         auto opened = connection_.Call({Kind::Command, 0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE, {}});
-        if (!opened || opened->result != 0) return false;
+        if (!opened || opened->result != 0) {
+            connection_.Disconnect();
+            return false;
+        }
         instance.remote = opened->fields[1];
         connection_.Call({Kind::Command, instance.remote, MCI_SET, MCI_SET_TIME_FORMAT, {0, instance.timeFormat, 0, 0}});
     }
