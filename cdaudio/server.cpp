@@ -210,8 +210,17 @@ DeviceService::Hooks Server::MakeHooks() {
     return hooks;
 }
 
+// The WAV file a server writes is named in the runtime folder until it
+// leaves in good order; a server that finds the name there was started
+// after a crash or a kill and goes on behind what the one before wrote.
 void Server::LoadDrive() {
     DriveConfig config = ReadPlatformSettings();
+    if (config.output == DriveConfig::Output::Wav) {
+        std::string written;
+        std::getline(std::ifstream(ServerWavPath(options_.runtimeDir)), written);
+        config.continueWav = !config.wavFile.empty() && written == config.wavFile;
+        std::ofstream(ServerWavPath(options_.runtimeDir)) << config.wavFile << "\n";
+    }
     auto loaded = LoadDriver(config);
     std::string note;
     output_ = OpenOutput(config, &note);
@@ -352,7 +361,10 @@ bool Server::ShouldExit(uint64_t now) {
     if (start < 0) return false;
     pollfd pending{listener_, POLLIN, 0};
     bool waiting = ::poll(&pending, 1, 0) > 0;
-    if (!waiting) Leave();
+    if (!waiting) {
+        ::unlink(ServerWavPath(options_.runtimeDir).c_str());
+        Leave();
+    }
     ::close(start);
     return !waiting;
 }

@@ -13,6 +13,8 @@ inline std::filesystem::path ServerLockPath(const std::filesystem::path& runtime
 inline std::filesystem::path ServerStartLockPath(const std::filesystem::path& runtime) { return runtime / "cdserver.start"; }
 // The CD volume, so that a server started after a crash or a kill sets it as it was.
 inline std::filesystem::path ServerVolumePath(const std::filesystem::path& runtime) { return runtime / "cdserver.volume"; }
+// The WAV file the running server writes, so that one started after a crash continues it.
+inline std::filesystem::path ServerWavPath(const std::filesystem::path& runtime) { return runtime / "cdserver.wav"; }
 inline std::filesystem::path ServerLogPath(const std::filesystem::path& runtime) { return runtime / "cdserver.log"; }
 
 }  // namespace cdaudio
