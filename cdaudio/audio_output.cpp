@@ -43,13 +43,25 @@ void CaptureOutput::Clear() {
     samples_.clear();
 }
 
-std::unique_ptr<WavOutput> WavOutput::Create(const std::filesystem::path& path, std::string* error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+std::unique_ptr<WavOutput> WavOutput::Create(const std::filesystem::path& path, std::string* error, bool continueFile) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (error) *error = "cannot write WAV file \"" + path.string() + "\": " + std::strerror(errno);
         return nullptr;
     }
     std::unique_ptr<WavOutput> output(new WavOutput(fd, path));
+    uint8_t found[44] = {};
+    off_t size = ::lseek(fd, 0, SEEK_END);
+    bool readable = size >= 44 && ::pread(fd, found, sizeof found, 0) == 44;
+    // Everything but the two sizes (bytes 4-7 and 40-43) must be this output's.
+    auto own = output->Header();
+    bool ours = continueFile && readable && std::memcmp(found, own.data(), 4) == 0 && std::memcmp(found + 8, own.data() + 8, 32) == 0;
+    if (ours) {
+        output->dataBytes_ = (static_cast<uint64_t>(size) - 44) / 4 * 4;
+    } else if (::ftruncate(fd, 0) != 0) {
+        if (error) *error = "cannot write WAV file \"" + path.string() + "\": " + std::strerror(errno);
+        return nullptr;
+    }
     output->WriteHeader();
     return output;
 }
@@ -57,7 +69,13 @@ std::unique_ptr<WavOutput> WavOutput::Create(const std::filesystem::path& path, 
 WavOutput::~WavOutput() { ::close(fd_); }
 
 void WavOutput::WriteHeader() {
-    uint8_t header[44] = {};
+    auto header = Header();
+    WriteAll(fd_, header.data(), header.size(), 0);
+}
+
+std::array<uint8_t, 44> WavOutput::Header() const {
+    std::array<uint8_t, 44> bytes{};
+    uint8_t* header = bytes.data();
     uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(dataBytes_, 0xFFFFFFFFu - 36));
     std::memcpy(header, "RIFF", 4);
     PutLe(header + 4, 36 + data, 4);
@@ -71,7 +89,7 @@ void WavOutput::WriteHeader() {
     PutLe(header + 34, 16, 2);
     std::memcpy(header + 36, "data", 4);
     PutLe(header + 40, data, 4);
-    WriteAll(fd_, header, sizeof header, 0);
+    return bytes;
 }
 
 void WavOutput::Write(const int16_t* samples, size_t frames) {

@@ -2,6 +2,7 @@
 // left then right. The engine keeps time by its clock, so an output never
 // paces playback; it only has to take the samples.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -43,7 +44,11 @@ private:
 // file is complete whenever someone reads it.
 class WavOutput : public AudioOutput {
 public:
-    static std::unique_ptr<WavOutput> Create(const std::filesystem::path& path, std::string* error);
+    // continueFile: a WAV file of this output's format at the path is
+    // continued behind its samples instead of started afresh (a server
+    // started again after a crash goes on behind what the one before wrote).
+    static std::unique_ptr<WavOutput> Create(const std::filesystem::path& path, std::string* error,
+                                             bool continueFile = false);
     ~WavOutput() override;
     void Write(const int16_t* samples, size_t frames) override;
     std::string Describe() const override { return "WAV file " + path_.string(); }
@@ -51,6 +56,7 @@ public:
 private:
     WavOutput(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
     void WriteHeader();
+    std::array<uint8_t, 44> Header() const;
     int fd_;
     std::filesystem::path path_;
     uint64_t dataBytes_ = 0;

@@ -10,13 +10,17 @@
 
 #include <chrono>
 #include <cstring>
+#include <iostream>
 
 #include "cdaudio/server_paths.h"
 
 namespace cdaudio {
 namespace {
 
-constexpr auto kReplyTimeout = std::chrono::seconds(3);
+// Long enough for a busy machine, short enough that a window polling the
+// drive on its own thread does not freeze: a server that misses it counts
+// as stalled, and the calls after it fail at once until its answer comes.
+constexpr auto kReplyTimeout = std::chrono::milliseconds(500);
 constexpr int kStartTimeoutMs = 5000;
 
 int TryConnect(const std::filesystem::path& path) {
@@ -30,7 +34,7 @@ int TryConnect(const std::filesystem::path& path) {
     std::strcpy(address.sun_path, path.c_str());
     // Set before connecting: a server that stopped accepting fills its
     // backlog, and a connect without a time limit would then wait forever.
-    timeval timeout{2, 0};
+    timeval timeout{0, 500'000};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
@@ -41,16 +45,21 @@ int TryConnect(const std::filesystem::path& path) {
 
 // Starts the server detached from this process (double fork), so it outlives
 // the program that started it and never becomes its zombie.
+// It leaves the starter's working folder, which it would otherwise keep busy
+// (an unmount would fail), and closes every descriptor it inherited, which
+// would otherwise keep the starter's files and sockets open for its life.
 void StartServer(const std::string& program) {
     const char* argv[] = {program.c_str(), nullptr};
     pid_t child = ::fork();
     if (child == 0) {
         ::setsid();
         if (::fork() == 0) {
+            if (::chdir("/") != 0) ::_exit(127);
             int null = ::open("/dev/null", O_RDWR);
             ::dup2(null, STDIN_FILENO);
             ::dup2(null, STDOUT_FILENO);
             ::dup2(null, STDERR_FILENO);
+            ::close_range(STDERR_FILENO + 1, ~0U, 0);
             ::execvp(argv[0], const_cast<char* const*>(argv));
             ::_exit(127);
         }
@@ -70,21 +79,57 @@ std::string ServerProgram() {
     return "sorvane-cdserver";
 }
 
+namespace {
+
+// Waits up to kStartTimeoutMs for the lock; false when it cannot be had.
+bool LockWithin(int fd) {
+    for (int waited = 0; waited < kStartTimeoutMs; waited += 20) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        ::usleep(20'000);
+    }
+    return false;
+}
+
+// Whether a server process holds the instance lock: it lives, whether or not
+// it answers. Unknown (the lock cannot even be opened) counts as living, so
+// that a program short of descriptors never starts a second server.
+bool ServerLives(const std::filesystem::path& runtime) {
+    int fd = ::open(ServerLockPath(runtime).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return true;
+    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+void SayNotAnswering(const std::filesystem::path& runtime) {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    std::cerr << "sorvane: the CD device server in " << runtime.string()
+              << " is running but does not answer; no second server is started\n";
+}
+
+}  // namespace
+
 int ConnectOrStartServer(const std::filesystem::path& runtime) {
     if (runtime.empty()) return -1;
     auto socket = ServerSocketPath(runtime);
     if (int fd = TryConnect(socket); fd >= 0) return fd;
-    // Two programs starting at once: the lock makes the second wait for the
-    // first one's server instead of starting its own.
-    int lock = ::open(ServerLockPath(runtime).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Two programs starting at once: the start lock makes the second wait for
+    // the first one's server instead of starting its own.
+    int lock = ::open(ServerStartLockPath(runtime).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock < 0) return -1;
-    ::flock(lock, LOCK_EX);
-    int fd = TryConnect(socket);
-    if (fd < 0) {
-        StartServer(ServerProgram());
-        for (int waited = 0; fd < 0 && waited < kStartTimeoutMs; waited += 20) {
-            ::usleep(20'000);
-            fd = TryConnect(socket);
+    int fd = -1;
+    if (LockWithin(lock)) {
+        fd = TryConnect(socket);
+        if (fd < 0 && ServerLives(runtime)) {
+            SayNotAnswering(runtime);
+        } else if (fd < 0) {
+            StartServer(ServerProgram());
+            for (int waited = 0; fd < 0 && waited < kStartTimeoutMs; waited += 20) {
+                ::usleep(20'000);
+                fd = TryConnect(socket);
+            }
         }
     }
     ::close(lock);
@@ -99,6 +144,7 @@ bool ServerConnection::Connect() {
     if (fd_ < 0) return false;
     broken_ = false;
     stopping_ = false;
+    abandoned_ = 0;
     receiver_ = std::thread([this] { Receive(); });
     return true;
 }
@@ -127,6 +173,8 @@ ServerConnection::Read ServerConnection::ReadOne(std::optional<wire::Reply>& rep
     if (!packet) return Read::Packet;  // malformed: dropped
     if (packet->kind == wire::Kind::Notify) {
         if (onNotify) onNotify(*packet);
+    } else if (abandoned_ > 0) {
+        --abandoned_;  // the late answer to a call that gave up waiting
     } else {
         reply = std::move(packet);
     }
@@ -173,13 +221,21 @@ std::optional<wire::Reply> ServerConnection::Call(const wire::Request& request) 
     }
     std::optional<wire::Reply> reply;
     bool closed = false;
+    // A stalled server: take the late answers that came meanwhile, and ask
+    // nothing new until the last of them is in, so every reply read later
+    // belongs to the request it follows.
+    for (pollfd ready{fd_, POLLIN, 0}; abandoned_ > 0 && !closed && ::poll(&ready, 1, 0) > 0;)
+        closed = ReadOne(reply) == Read::Closed;
     auto bytes = wire::EncodeRequest(request);
-    if (::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) {
+    if (closed || abandoned_ > 0) {
+        reply.reset();
+    } else if (::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) {
         auto deadline = std::chrono::steady_clock::now() + kReplyTimeout;
         while (!reply && !closed && std::chrono::steady_clock::now() < deadline) {
             pollfd ready{fd_, POLLIN, 0};
-            if (::poll(&ready, 1, 100) > 0) closed = ReadOne(reply) == Read::Closed;
+            if (::poll(&ready, 1, 50) > 0) closed = ReadOne(reply) == Read::Closed;
         }
+        if (!reply && !closed) ++abandoned_;
     } else {
         closed = true;
     }
@@ -187,7 +243,7 @@ std::optional<wire::Reply> ServerConnection::Call(const wire::Request& request) 
         std::lock_guard lock(mutex_);
         calling_ = false;
         if (!reply && reply_) reply = std::move(reply_);
-        if (!reply) broken_ = true;
+        if (closed) broken_ = true;
     }
     changed_.notify_all();
     return reply;

@@ -5,6 +5,7 @@
 // them to platform::MciNotify. Every wait has a timeout, so a server that
 // hangs or dies never hangs the program.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -24,7 +25,10 @@ public:
     void Disconnect();
     bool Connected() const { return fd_ >= 0; }
     // One request and its reply; nullopt when the server is gone or silent.
+    // A server silent past the time limit is stalled: later calls fail at
+    // once, without asking, until its late answers have come.
     std::optional<wire::Reply> Call(const wire::Request& request);
+    bool Stalled() const { return abandoned_ > 0 && !broken_; }
     // Sends raw bytes as one message (for tests of the server's input checks).
     bool SendRaw(const void* data, size_t size);
 
@@ -43,7 +47,8 @@ private:
     bool calling_ = false;              // a caller is reading the socket itself
     bool receiverReading_ = false;
     bool stopping_ = false;
-    bool broken_ = false;
+    std::atomic<bool> broken_ = false;
+    std::atomic<int> abandoned_ = 0;  // calls that gave up waiting for their reply
 };
 
 // Connects to the server's socket in `runtime`, or starts the server and

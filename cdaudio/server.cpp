@@ -12,10 +12,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <fstream>
+#include <optional>
 #include <iostream>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "cdaudio/device_service.h"
 #include "cdaudio/renderer.h"
@@ -30,6 +34,8 @@ uint64_t NowMs() {
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// Called with the instance lock held: a socket file left at the path
+// belongs to a server that is gone, and may be replaced.
 int Listen(const std::filesystem::path& path) {
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
@@ -47,10 +53,57 @@ int Listen(const std::filesystem::path& path) {
     return fd;
 }
 
-void Send(int fd, const wire::Reply& reply) {
+// Never waits: a client whose queue is full does not read its replies, and
+// it must not hold up the others. False when the client is to be dropped.
+bool Send(int fd, const wire::Reply& reply) {
     auto bytes = wire::EncodeReply(reply);
-    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ssize_t sent;
+    do {
+        sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (sent < 0 && errno == EINTR);
+    return sent == static_cast<ssize_t>(bytes.size());
 }
+
+// Takes a lock on a file in the runtime folder without waiting; -1 when it
+// cannot be opened or another process holds it.
+int TryLock(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> IdOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileId{info.st_dev, info.st_ino};
+}
+
+// Says the first bad request at once, then at most one line a minute with
+// the count, so a client that floods the server cannot fill the log.
+class BadRequestLog {
+public:
+    void Note(ssize_t size, uint64_t now) {
+        ++unsaid_;
+        if (said_ != 0 && now - said_ < 60'000) return;
+        std::cerr << "sorvane-cdserver: dropped " << unsaid_ << " malformed request(s), the last of " << size
+                  << " bytes\n";
+        said_ = now;
+        unsaid_ = 0;
+    }
+
+private:
+    uint64_t said_ = 0;
+    uint64_t unsaid_ = 0;
+};
 
 // Plays the engine's sector ranges on the output, away from the lock that
 // guards the engine, so a slow drive never delays a status answer.
@@ -112,11 +165,16 @@ public:
 private:
     DeviceService::Hooks MakeHooks();
     void LoadDrive();
+    void RestoreVolume();
+    void SaveVolume();
     void WatchMedia();
-    void Accept();
-    void Receive(int fd);
+    void Accept(uint64_t now);
+    void Receive(int fd, uint64_t now);
+    void SendOutbox();
     void Drop(int fd);
     bool ShouldExit(uint64_t now);
+    bool SocketIsOurs() const;
+    void Leave();
 
     ServerOptions options_;
     std::mutex mutex_;  // guards service_ and everything the engine touches
@@ -125,6 +183,12 @@ private:
     std::unique_ptr<AudioOutput> output_;
     std::unique_ptr<AudioPump> pump_;
     int listener_ = -1;
+    int instanceLock_ = -1;  // held for the server's whole life
+    std::optional<FileId> socketId_;
+    uint64_t acceptPausedUntil_ = 0;
+    BadRequestLog badRequests_;
+    // Notifications made under the lock, sent once it is let go.
+    std::vector<std::pair<int, wire::Reply>> outbox_;
     std::set<int> clients_;
     uint64_t idleSince_ = 0;
     std::condition_variable trayWake_;
@@ -134,7 +198,7 @@ private:
 
 DeviceService::Hooks Server::MakeHooks() {
     DeviceService::Hooks hooks;
-    hooks.notify = [](int fd, const wire::Reply& note) { Send(fd, note); };
+    hooks.notify = [this](int fd, const wire::Reply& note) { outbox_.emplace_back(fd, note); };
     hooks.played = [this](uint32_t from, uint32_t to, DWORD volume) {
         if (pump_) pump_->Push(from, to, volume);
     };
@@ -146,8 +210,17 @@ DeviceService::Hooks Server::MakeHooks() {
     return hooks;
 }
 
+// The WAV file a server writes is named in the runtime folder until it
+// leaves in good order; a server that finds the name there was started
+// after a crash or a kill and goes on behind what the one before wrote.
 void Server::LoadDrive() {
     DriveConfig config = ReadPlatformSettings();
+    if (config.output == DriveConfig::Output::Wav) {
+        std::string written;
+        std::getline(std::ifstream(ServerWavPath(options_.runtimeDir)), written);
+        config.continueWav = !config.wavFile.empty() && written == config.wavFile;
+        std::ofstream(ServerWavPath(options_.runtimeDir)) << config.wavFile << "\n";
+    }
     auto loaded = LoadDriver(config);
     std::string note;
     output_ = OpenOutput(config, &note);
@@ -189,42 +262,88 @@ void Server::WatchMedia() {
     }
 }
 
-void Server::Accept() {
+void Server::RestoreVolume() {
+    std::ifstream in(ServerVolumePath(options_.runtimeDir));
+    unsigned long volume = 0;
+    if (in >> volume) service_.GetEngine().SetVolume(static_cast<DWORD>(volume));
+}
+
+void Server::SaveVolume() {
+    auto path = ServerVolumePath(options_.runtimeDir);
+    auto fresh = path;
+    fresh += ".new";
+    std::ofstream(fresh) << service_.GetEngine().Volume() << "\n";
+    std::error_code ignored;  // a volume not kept only costs the next restart its level
+    std::filesystem::rename(fresh, path, ignored);
+}
+
+void Server::Accept(uint64_t now) {
     int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+        // Out of descriptors or memory, the connection stays queued and the
+        // listener keeps reporting it: wait a little instead of spinning.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) acceptPausedUntil_ = now + 250;
+        return;
+    }
     ucred peer{};
     socklen_t size = sizeof peer;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
         ::close(fd);
         return;
     }
-    timeval timeout{1, 0};  // a client that stops reading cannot stall the server
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     clients_.insert(fd);
 }
 
-void Server::Receive(int fd) {
+void Server::Receive(int fd, uint64_t now) {
     uint8_t buffer[wire::kMaxPacket];
     ssize_t size = ::recv(fd, buffer, sizeof buffer, MSG_TRUNC | MSG_DONTWAIT);
     if (size < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (size <= 0) return Drop(fd);
     auto request = static_cast<size_t>(size) <= sizeof buffer ? wire::DecodeRequest(buffer, static_cast<size_t>(size))
                                                               : std::nullopt;
-    if (!request) {
-        std::cerr << "sorvane-cdserver: dropped a malformed request of " << size << " bytes\n";
-        return;
+    if (!request) return badRequests_.Note(size, now);
+    wire::Reply reply;
+    {
+        std::lock_guard lock(mutex_);
+        service_.GetEngine().AdvanceTo(NowMs());
+        reply = service_.Handle(fd, *request);
+        if (request->kind == wire::Kind::AuxSetVolume && reply.result == 0) SaveVolume();
     }
-    std::unique_lock lock(mutex_);
-    service_.GetEngine().AdvanceTo(NowMs());
-    wire::Reply reply = service_.Handle(fd, *request);
-    Send(fd, reply);
+    if (!Send(fd, reply)) Drop(fd);
+}
+
+void Server::SendOutbox() {
+    std::vector<std::pair<int, wire::Reply>> notes;
+    {
+        std::lock_guard lock(mutex_);
+        notes.swap(outbox_);
+    }
+    for (const auto& [fd, note] : notes)
+        if (clients_.count(fd) && !Send(fd, note)) Drop(fd);
 }
 
 void Server::Drop(int fd) {
+    if (!clients_.count(fd)) return;
     std::lock_guard lock(mutex_);
     service_.Disconnected(fd);
     clients_.erase(fd);
     ::close(fd);
+}
+
+// Whether the name in the runtime folder still leads to this server's
+// socket: a removed and recreated folder may hold another server's.
+bool Server::SocketIsOurs() const { return socketId_ && IdOf(ServerSocketPath(options_.runtimeDir)) == socketId_; }
+
+// Gives up the name and then the instance lock, in this order, so that a
+// program that finds no socket also finds the lock free and may start the
+// next server.
+void Server::Leave() {
+    if (SocketIsOurs()) ::unlink(ServerSocketPath(options_.runtimeDir).c_str());
+    socketId_.reset();
+    if (listener_ >= 0) ::close(listener_);
+    listener_ = -1;
+    if (instanceLock_ >= 0) ::close(instanceLock_);
+    instanceLock_ = -1;
 }
 
 // Leaves only while holding the start lock, so a client that is about to
@@ -233,28 +352,39 @@ bool Server::ShouldExit(uint64_t now) {
     bool busy = !clients_.empty() || service_.GetEngine().Playing();
     if (busy || idleSince_ == 0) idleSince_ = now;
     if (busy || now - idleSince_ < static_cast<uint64_t>(options_.lingerMs)) return false;
-    int lock = ::open(ServerLockPath(options_.runtimeDir).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     // The runtime folder is gone (the session ended): nobody can reach this
     // server any more, so it must not wait for a lock it can never take.
-    if (lock < 0) return true;
-    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lock);
-        return false;
-    }
+    if (!std::filesystem::exists(options_.runtimeDir)) return true;
+    // A program that is starting a server holds the start lock: it found no
+    // socket a moment ago, so stay and let it connect.
+    int start = TryLock(ServerStartLockPath(options_.runtimeDir));
+    if (start < 0) return false;
     pollfd pending{listener_, POLLIN, 0};
     bool waiting = ::poll(&pending, 1, 0) > 0;
-    if (!waiting) ::unlink(ServerSocketPath(options_.runtimeDir).c_str());
-    ::close(lock);
+    if (!waiting) {
+        ::unlink(ServerWavPath(options_.runtimeDir).c_str());
+        Leave();
+    }
+    ::close(start);
     return !waiting;
 }
 
 int Server::Run() {
+    instanceLock_ = TryLock(ServerLockPath(options_.runtimeDir));
+    if (instanceLock_ < 0) {
+        // Another server holds the drive; two would show programs different drives.
+        std::cerr << "sorvane-cdserver: another server is running in " << options_.runtimeDir << "\n";
+        return 0;
+    }
     listener_ = Listen(ServerSocketPath(options_.runtimeDir));
     if (listener_ < 0) {
         std::cerr << "sorvane-cdserver: cannot listen in " << options_.runtimeDir << ": " << std::strerror(errno) << "\n";
+        Leave();
         return 1;
     }
+    socketId_ = IdOf(ServerSocketPath(options_.runtimeDir));
     LoadDrive();
+    RestoreVolume();
     std::thread watcher;
     if (driver_) watcher = std::thread([this] { WatchMedia(); });
     while (true) {
@@ -265,13 +395,23 @@ int Server::Run() {
             service_.GetEngine().AdvanceTo(now);
             playing = service_.GetEngine().Playing();
         }
+        SendOutbox();
         if (ShouldExit(now)) break;
-        std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+        if (!SocketIsOurs()) {
+            // The name now leads elsewhere (the folder was removed, or someone
+            // replaced the socket): no program can reach this server any more.
+            std::cerr << "sorvane-cdserver: the socket in " << options_.runtimeDir << " is no longer this server's\n";
+            break;
+        }
+        bool accepting = now >= acceptPausedUntil_;
+        std::vector<pollfd> fds{{accepting ? listener_ : -1, POLLIN, 0}};
         for (int fd : clients_) fds.push_back({fd, POLLIN, 0});
-        ::poll(fds.data(), fds.size(), playing ? 20 : 200);
-        if (fds[0].revents & POLLIN) Accept();
+        ::poll(fds.data(), fds.size(), playing || !accepting ? 20 : 200);
+        now = NowMs();
+        if (fds[0].revents & POLLIN) Accept(now);
         for (size_t i = 1; i < fds.size(); ++i)
-            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) Receive(fds[i].fd);
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) Receive(fds[i].fd, now);
+        SendOutbox();
     }
     {
         std::lock_guard lock(mutex_);
@@ -280,7 +420,8 @@ int Server::Run() {
     trayWake_.notify_all();
     if (watcher.joinable()) watcher.join();
     pump_.reset();
-    ::close(listener_);
+    for (int fd : clients_) ::close(fd);
+    Leave();
     return 0;
 }
 

@@ -77,7 +77,7 @@ std::unique_ptr<AudioOutput> OpenOutput(const DriveConfig& config, std::string* 
     case DriveConfig::Output::Capture: return std::make_unique<CaptureOutput>();
     case DriveConfig::Output::Wav:
         if (config.wavFile.empty()) why = "no WAV file named (key WavFile in section [CD])";
-        else if (auto wav = WavOutput::Create(config.wavFile, &why)) return wav;
+        else if (auto wav = WavOutput::Create(config.wavFile, &why, config.continueWav)) return wav;
         break;
     case DriveConfig::Output::Auto:
         if (auto pulse = OpenPulseOutput(&why)) return pulse;

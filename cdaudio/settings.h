@@ -24,6 +24,7 @@ struct DriveConfig {
     std::optional<SimDisc> simDisc;  // sim: a disc given directly instead of a file
     Output output = Output::Auto;
     std::string wavFile;
+    bool continueWav = false;  // wav: go on behind what the file holds
 
     static DriveConfig Sim(SimDisc disc, Output output = Output::Capture);
     static DriveConfig Image(std::string cuePath, Output output = Output::Capture);

@@ -42,11 +42,13 @@ DWORD SharedDrive::Open(MCI_OPEN_PARMS* params) {
 
 std::optional<wire::Reply> SharedDrive::Call(Request request, UINT localId) {
     std::lock_guard call(callMutex_);
-    if (std::chrono::steady_clock::now() < unreachableUntil_) return std::nullopt;
+    if (!connection_.Connected() && std::chrono::steady_clock::now() < unreachableUntil_) return std::nullopt;
     // A server that went away is started again once; the instances are opened
-    // anew there (their state went with the old server).
+    // anew there (their state went with the old server). A server that lives
+    // but is slow keeps its connection: its calls fail at once until it
+    // answers again, so a window polling the drive never waits on it.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if ((!connection_.Connected() || attempt > 0) && !Reconnect()) break;
+        if (!connection_.Connected() && !Reconnect()) break;
         if (localId) {
             std::lock_guard lock(mapMutex_);
             auto it = instances_.find(localId);
@@ -54,9 +56,11 @@ std::optional<wire::Reply> SharedDrive::Call(Request request, UINT localId) {
             request.device = it->second.remote;
         }
         if (auto reply = connection_.Call(request)) return reply;
+        if (connection_.Stalled()) return std::nullopt;
+        connection_.Disconnect();
     }
     connection_.Disconnect();
-    unreachableUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    unreachableUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     return std::nullopt;
 }
 
@@ -70,7 +74,10 @@ bool SharedDrive::Reconnect() {
     }
     for (auto& [local, instance] : reopened) {
         auto opened = connection_.Call(wire::OpenRequest());
-        if (!opened || opened->result != 0) return false;
+        if (!opened || opened->result != 0) {
+            connection_.Disconnect();
+            return false;
+        }
         instance.remote = wire::OpenedInstance(*opened);
         connection_.Call(wire::TimeFormatRequest(instance.remote, instance.timeFormat));
     }

@@ -33,6 +33,12 @@ endfunction()
 # pseudo-random inputs, so CTest runs every fuzz target briefly in every build
 # (and under the sanitizers in the sanitizer build).
 option(SORVANE_LIBFUZZER "Build fuzz targets with libFuzzer (clang only)" OFF)
+if(SORVANE_LIBFUZZER)
+  # Coverage for the libraries the targets call, not only for the targets:
+  # libFuzzer steers by the edges it sees, and most of them are in there.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
+endif()
 function(sorvane_add_fuzz name)
   cmake_parse_arguments(F "" "CORPUS;RUNS" "SOURCES;LIBS" ${ARGN})
   if(NOT F_RUNS)

@@ -1,9 +1,12 @@
 #include "files.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iostream>
+#include <vector>
 
 #ifndef SORVANE_DEFAULT_DATA_DIR
 #define SORVANE_DEFAULT_DATA_DIR ""
@@ -17,9 +20,27 @@ std::filesystem::path FromEnv(const char* name) {
     return value && *value ? std::filesystem::path(value) : std::filesystem::path();
 }
 
+// Without HOME the home folder comes from the user database. Settings are
+// never looked for in a shared folder such as /tmp, where another user could
+// plant them (and, through WavFile=, make this user's server overwrite any
+// file the user owns).
 std::filesystem::path Home() {
-    auto home = FromEnv("HOME");
-    return home.empty() ? std::filesystem::path("/tmp") : home;
+    if (auto home = FromEnv("HOME"); !home.empty()) return home;
+    std::vector<char> buffer(16384);
+    passwd entry{}, *found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    std::cerr << "sorvane: HOME is not set and the user database has no home folder for user " << ::getuid()
+              << "; set HOME or SORVANE_HOME\n";
+    std::exit(1);
+}
+
+// A folder of this user's alone: made with mode 0700 when missing, refused
+// when it is a link, not a folder, someone else's or open to others.
+bool MakePrivateFolder(const std::filesystem::path& dir, struct stat* st) {
+    ::mkdir(dir.c_str(), 0700);
+    return ::lstat(dir.c_str(), st) == 0 && S_ISDIR(st->st_mode) && st->st_uid == ::getuid() && (st->st_mode & 0077) == 0;
 }
 
 }  // namespace
@@ -46,12 +67,27 @@ std::filesystem::path RuntimeDirectory() {
         dir = runtime / "sorvane";
     else
         dir = "/tmp/sorvane-" + std::to_string(getuid());
-    ::mkdir(dir.c_str(), 0700);
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-        (st.st_mode & 0077) != 0)
-        return {};
-    return dir;
+    if (MakePrivateFolder(dir, &st)) return dir;
+    // Taken (in /tmp anyone may create the name first): a folder in the
+    // user's home takes its place, and the user learns why.
+    std::error_code error;
+    auto fallback = Home() / ".cache" / "sorvane";
+    std::filesystem::create_directories(fallback, error);
+    fallback /= "run";
+    struct stat own {};
+    bool usable = MakePrivateFolder(fallback, &own);
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::cerr << "sorvane: the runtime folder " << dir.string() << " is not private to this user";
+        if (::lstat(dir.c_str(), &st) == 0 && st.st_uid != ::getuid()) std::cerr << " (it belongs to user " << st.st_uid << ")";
+        if (usable)
+            std::cerr << "; using " << fallback.string() << " instead\n";
+        else
+            std::cerr << ", and " << fallback.string() << " cannot be used either\n";
+    }
+    return usable ? fallback : std::filesystem::path();
 }
 
 std::filesystem::path ResolvePlatformFile(const std::string& name) {

@@ -19,9 +19,11 @@ std::filesystem::path UserDataDirectory();
 std::filesystem::path BundledDataDirectory();
 
 // A private folder for the device server's socket: $XDG_RUNTIME_DIR/sorvane,
-// else /tmp/sorvane-<uid>. Created with mode 0700 when missing; a folder that
-// exists but belongs to someone else or is open to others is refused (empty
-// path returned).
+// else /tmp/sorvane-<uid>. Created with mode 0700 when missing. When that
+// folder belongs to someone else or is open to others, the program says so
+// (once) and uses ~/.cache/sorvane/run instead; empty when neither will do.
+// Without HOME, the home folder is the user database's; a user without one
+// is told so and the program ends, rather than read settings from /tmp.
 std::filesystem::path RuntimeDirectory();
 
 // A name without a folder part is looked for in the platform folder; any

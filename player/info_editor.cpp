@@ -71,6 +71,7 @@ void TInfoEditor::LoadDisc(DWORD discLength, BYTE trackCount) {
     DiscPresent = true;
     PresentKey = key;
     bool known = Database->Find(key);
+    TellDamage();
     bool visible = IsWindowVisible(Handle());
     bool alreadyShown = visible && ShowsRecord && key == ShownKey;
     if ((!known && arrived) || (visible && !alreadyShown)) ShowEditor();
@@ -119,6 +120,7 @@ void TInfoEditor::SaveField(int control, unsigned slot) {
         StoreFailureTold = true;
         StoreFailed();
     }
+    TellDamage();
     SendDlgItemMessage(Handle(), control, EM_SETMODIFY, FALSE, 0);
 }
 
@@ -130,6 +132,12 @@ void TInfoEditor::GetArtist(char* dest) const {
 
 void TInfoEditor::GetTrackName(BYTE track, char* dest) const {
     if (Database->Loaded()) Database->GetSlot(track, dest);
+}
+
+void TInfoEditor::TellDamage() {
+    if (DamageTold || !Damaged || !Database->DamagedAt()) return;
+    DamageTold = true;
+    Damaged(*Database->DamagedAt());
 }
 
 unsigned TInfoEditor::TrackSlots() const { return Database->Key().TrackCount; }

@@ -25,6 +25,9 @@ public:
 
     // Told once per run when the database could not be written.
     void OnStoreFailed(std::function<void()> tell) { StoreFailed = std::move(tell); }
+    // Told once per run when the database is damaged: the byte from which
+    // its records cannot be read.
+    void OnDamaged(std::function<void(unsigned long long at)> tell) { Damaged = std::move(tell); }
 
     BYTE ShownTrack() const { return ShownTrack_; }
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -39,6 +42,7 @@ private:
     void SaveAll();
     void SaveField(int control, unsigned slot);
     unsigned TrackSlots() const;  // n of the record in memory
+    void TellDamage();
 
     std::unique_ptr<TTitleDatabase> Database;
     BYTE ShownTrack_ = 1;
@@ -48,4 +52,6 @@ private:
     bool DiscPresent = false;
     std::function<void()> StoreFailed;
     bool StoreFailureTold = false;
+    std::function<void(unsigned long long)> Damaged;
+    bool DamageTold = false;
 };

@@ -36,6 +36,11 @@ void TPlayerDialog::SetupWindow() {
         ShowMessage("Can't write the CD info to SORVAN.RCD.\r\nThe names you type are not saved.", MB_ICONEXCLAMATION,
                     Handle());
     });
+    InfoEditor_->OnDamaged([this](unsigned long long at) {
+        char text[160];
+        std::snprintf(text, sizeof text, "SORVAN.RCD is damaged at byte %llu.\r\nThe records behind it cannot be read.", at);
+        ShowMessage(text, MB_ICONEXCLAMATION, Handle());
+    });
     InfoEditor_->Create();
 
     if (!SetTimer(Handle(), StatusTimer, StatusPeriodMs)) ShowMessage("Error starting timer!", MB_ICONSTOP, Handle());

@@ -15,8 +15,11 @@ void TManagerDatabase::Rewind() {
     recNo_ = 0;
 }
 
+// A pass reads one file from its start to its end: a delete by another
+// program meanwhile puts a new file in place, and the pass follows it only
+// when it starts again from the beginning.
 bool TManagerDatabase::ReadNext() {
-    TRecordFile::TLock lock(file_, false);
+    TRecordFile::TLock lock(file_, false, position_ == 0);
     return ReadNextUnlocked();
 }
 
@@ -28,8 +31,10 @@ bool TManagerDatabase::ReadNextUnlocked() {
     }
     ++recNo_;
     std::uint64_t slotBytes = ReadRecordBody(file_, position_ + KeySize, *key, record_);
+    bool whole = slotBytes == SlotSize * record_.Slots.size();
+    if (!whole && !IsTornTail(file_, position_, file_.Size())) damagedAt_ = position_;
     position_ += KeySize + slotBytes;
-    return slotBytes == SlotSize * record_.Slots.size();
+    return whole;
 }
 
 void TManagerDatabase::ReadEach(const std::function<void()>& visit) {
@@ -41,7 +46,7 @@ void TManagerDatabase::ReadEach(const std::function<void()>& visit) {
 // the player's stores land between searches, never inside one.
 template <typename Matches>
 std::int16_t TManagerDatabase::SearchOn(Matches matches) {
-    TRecordFile::TLock lock(file_, false);
+    TRecordFile::TLock lock(file_, false, position_ == 0);
     while (ReadNextUnlocked()) {
         if (matches(record_)) return static_cast<std::int16_t>(recNo_);
     }
@@ -100,7 +105,5 @@ bool TManagerDatabase::DeleteRecord(std::uint16_t m) {
     std::optional<TDiscKey> key = ReadKey(file_, start);
     if (!key) return false;
     // A last record cut short by the end of the file is removed whole.
-    std::uint64_t size = file_.Size();
-    std::uint64_t next = std::min(start + RecordSize(key->TrackCount), size);
-    return file_.MoveTailDown(next, size, start);
+    return file_.RewriteWithout(start, start + RecordSize(key->TrackCount));
 }

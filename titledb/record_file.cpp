@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace titledb {
@@ -42,7 +44,26 @@ bool PwriteFully(int fd, const std::uint8_t* source, std::size_t length, std::ui
     return true;
 }
 
+TRecordFile::TStepHook stepHook = nullptr;
+
+void Step(int step) {
+    if (stepHook) stepHook(step);
+}
+
+int OpenDatabase(const char* name, bool* readOnly) {
+    // One call that opens or creates, never truncates: the other program may
+    // create the file at the same moment, and neither may empty it.
+    int fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    *readOnly = fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+    if (*readOnly) fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    return fd;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 }  // namespace
+
+void TRecordFile::SetRewriteStepHook(TStepHook hook) { stepHook = hook; }
 
 TRecordFile::TRecordFile() : window_(new std::uint8_t[WindowSize]) {}
 
@@ -50,16 +71,37 @@ TRecordFile::~TRecordFile() { Close(); }
 
 std::uint8_t TRecordFile::Open(const char* fileName) {
     Close();
-    // One call that opens or creates, never truncates: the other program may
-    // create the file at the same moment, and neither may empty it.
-    fd_ = ::open(fileName, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return 0;
-    return static_cast<std::uint8_t>(std::clamp(errno, 1, 255));
+    fd_ = OpenDatabase(fileName, &readOnly_);
+    if (fd_ < 0) return static_cast<std::uint8_t>(std::clamp(errno, 1, 255));
+    // The name as it resolves now, so that a later change of the current
+    // folder does not lose the file, and a delete through a symbolic link
+    // replaces the file it leads to, not the link.
+    char resolved[PATH_MAX];
+    path_ = ::realpath(fileName, resolved) ? resolved : fileName;
+    return 0;
+}
+
+bool TRecordFile::IsCurrent() const {
+    struct stat held {}, named {};
+    if (fd_ < 0 || ::fstat(fd_, &held) != 0) return true;
+    return ::stat(path_.c_str(), &named) != 0 || SameFile(held, named);
+}
+
+bool TRecordFile::Reopen() {
+    bool readOnly = false;
+    int fd = OpenDatabase(path_.c_str(), &readOnly);
+    if (fd < 0) return false;
+    ::close(fd_);
+    fd_ = fd;
+    readOnly_ = readOnly;
+    DropWindow();
+    return true;
 }
 
 void TRecordFile::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    readOnly_ = false;
     DropWindow();
 }
 
@@ -105,30 +147,69 @@ bool TRecordFile::Truncate(std::uint64_t length) {
     return result == 0;
 }
 
-bool TRecordFile::MoveTailDown(std::uint64_t from, std::uint64_t end, std::uint64_t to) {
+bool TRecordFile::RewriteWithout(std::uint64_t start, std::uint64_t next) {
     DropWindow();
-    if (fd_ < 0 || to > from || from > end) return false;
-    std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[CopyChunkSize]);
-    for (std::uint64_t moved = 0; from + moved < end;) {
-        std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(CopyChunkSize, end - from - moved));
-        std::size_t got = PreadFully(fd_, chunk.get(), wanted, from + moved);
-        if (got != wanted || !PwriteFully(fd_, chunk.get(), got, to + moved)) return false;
-        moved += got;
+    struct stat held {};
+    if (fd_ < 0 || readOnly_ || start > next || ::fstat(fd_, &held) != 0) return false;
+    const std::uint64_t end = static_cast<std::uint64_t>(held.st_size);
+    next = std::min(next, end);
+    const std::string copyPath = path_ + ".new";
+    // A copy left by a delete that was cut short is stale: start anew.
+    ::unlink(copyPath.c_str());
+    int copy = ::open(copyPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (copy < 0) return false;
+    ::fchmod(copy, held.st_mode & 07777);
+    if (::fchown(copy, held.st_uid, held.st_gid) != 0) {
+        // Another owner cannot be given away; the user's own file keeps its user.
     }
-    return Truncate(to + (end - from));
+    Step(0);
+    std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[CopyChunkSize]);
+    bool ok = true;
+    std::uint64_t written = 0;
+    auto copyRange = [&](std::uint64_t from, std::uint64_t to) {
+        while (ok && from < to) {
+            std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(CopyChunkSize, to - from));
+            ok = PreadFully(fd_, chunk.get(), wanted, from) == wanted && PwriteFully(copy, chunk.get(), wanted, written);
+            from += wanted;
+            written += wanted;
+            Step(1);
+        }
+    };
+    copyRange(0, start);
+    copyRange(next, end);
+    ok = ok && ::fsync(copy) == 0;
+    Step(2);
+    ok = ok && ::rename(copyPath.c_str(), path_.c_str()) == 0;
+    if (!ok) {
+        ::close(copy);
+        ::unlink(copyPath.c_str());
+        return false;
+    }
+    Step(3);
+    // Closing the old file also lets go of its lock: programs waiting there
+    // wake, see the new file under the name and turn to it.
+    ::close(fd_);
+    fd_ = copy;
+    return true;
 }
 
-TRecordFile::TLock::TLock(TRecordFile& file, bool exclusive) : fd_(file.fd_) {
+TRecordFile::TLock::TLock(TRecordFile& file, bool exclusive, bool followReplacement) : file_(file) {
     file.DropWindow();
-    if (fd_ < 0) return;
-    // A file system without flock support still gets the operation done,
-    // only without protection from the other program.
-    while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+    // A few rounds at most: each one means another delete finished meanwhile.
+    for (int round = 0; round < 16 && file.fd_ >= 0; ++round) {
+        // A file system without flock support still gets the operation done,
+        // only without protection from the other program.
+        while (::flock(file.fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+        }
+        if (!followReplacement || file.IsCurrent()) return;
+        ::flock(file.fd_, LOCK_UN);
+        if (!file.Reopen()) return;
     }
 }
 
 TRecordFile::TLock::~TLock() {
-    if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+    file_.DropWindow();
+    if (file_.fd_ >= 0) ::flock(file_.fd_, LOCK_UN);
 }
 
 }  // namespace titledb

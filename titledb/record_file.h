@@ -1,10 +1,17 @@
 // The open database file as the record code sees it: reads and writes at
 // explicit offsets, a read window so that a scan over many small records
 // costs few system calls, and an advisory lock per operation.
+//
+// A delete never rewrites the file in place: it writes the shortened file
+// beside it and renames it over the old one, so a delete cut short at any
+// moment leaves either file whole. The other programs keep the old file
+// open; they notice the new one when they next take the lock at the start
+// of an operation, and a pass already under way finishes on the old one.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace titledb {
 
@@ -16,10 +23,13 @@ public:
     TRecordFile& operator=(const TRecordFile&) = delete;
 
     // Opens the file for reading and writing, creating it empty when it is
-    // missing. Returns 0 or the system's error number (capped at 255).
+    // missing; a file the user may only read is opened for reading, so its
+    // records can still be looked up. Returns 0 or the system's error number
+    // (capped at 255).
     std::uint8_t Open(const char* fileName);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
+    bool ReadOnly() const { return readOnly_; }
 
     // Current length of the file; 0 when it cannot be asked.
     std::uint64_t Size() const;
@@ -36,11 +46,12 @@ public:
     // Writes all bytes or reports failure.
     bool WriteAt(std::uint64_t offset, const void* source, std::size_t length);
 
-    // Moves the bytes from `from` up to `end` (the file's length, taken by
-    // the caller under its lock) down to `to` (to <= from) and cuts the file
-    // behind them. The destination never overtakes the source, so the copy
-    // is safe within one file; memory stays one chunk.
-    bool MoveTailDown(std::uint64_t from, std::uint64_t end, std::uint64_t to);
+    // Replaces the file by a copy without the bytes from `start` up to
+    // `next`: the copy is written to "<name>.new" beside it, synced and
+    // renamed over the file, which keeps its mode. This object then holds
+    // the new file. Memory stays one chunk. The caller holds the exclusive
+    // lock, which keeps a second delete from writing the same copy.
+    bool RewriteWithout(std::uint64_t start, std::uint64_t next);
 
     bool Truncate(std::uint64_t length);
 
@@ -53,22 +64,37 @@ public:
 
     // Holds an advisory lock (flock) on the file for its lifetime and drops
     // the read window when it is taken, since another program may have
-    // written in between. Shared for reading, exclusive for writing.
+    // written in between. Shared for reading, exclusive for writing. An
+    // operation that starts afresh follows a file another program's delete
+    // put in place of the one held open; a sequential pass under way does
+    // not, so it reads one file from its start to its end.
     class TLock {
     public:
-        TLock(TRecordFile& file, bool exclusive);
+        TLock(TRecordFile& file, bool exclusive, bool followReplacement = true);
         ~TLock();
         TLock(const TLock&) = delete;
         TLock& operator=(const TLock&) = delete;
 
     private:
-        int fd_;
+        TRecordFile& file_;
     };
+
+    // Called at each step of a delete (the copy created, every chunk copied,
+    // the copy synced, the rename done) with the step's number. Tests end
+    // the process there to show that a delete cut short loses nothing.
+    using TStepHook = void (*)(int step);
+    static void SetRewriteStepHook(TStepHook hook);
 
 private:
     bool FillWindow(std::uint64_t offset);
+    // Whether the name still leads to the file held open (or leads nowhere).
+    bool IsCurrent() const;
+    // Opens the name again, for writing when the user may.
+    bool Reopen();
 
     int fd_ = -1;
+    bool readOnly_ = false;
+    std::string path_;
     std::unique_ptr<std::uint8_t[]> window_;
     std::uint64_t windowOffset_ = 0;
     std::size_t windowLength_ = 0;

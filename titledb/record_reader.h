@@ -27,13 +27,27 @@ std::uint64_t ReadRecordBody(TRecordFile& file, std::uint64_t offset, const TDis
 struct TScanResult {
     bool Matched = false;
     // On a match the record's start. Otherwise where a new record belongs:
-    // the end of the last complete record, which is also where a record cut
-    // short by the end of the file begins, so that the next scan reaches it.
+    // at the end of the last complete record when what follows is a torn
+    // tail, so that the next scan reaches the new record; at the end of the
+    // file when what follows is damage with records behind it.
     std::uint64_t Offset = 0;
+    // Whether a record written at Offset may be cut off behind it: only
+    // over a torn tail, never over bytes that may hold whole records.
+    bool MayCutBehind = false;
+    // Where the walk stopped at a damaged record: the records from there on
+    // cannot be read.
+    std::optional<std::uint64_t> DamagedAt;
 };
 
 // Walks the file from offset 0, reading each 5-byte key and skipping the
 // record's slots, until the key matches or no whole key can be read.
 TScanResult ScanForKey(TRecordFile& file, const TDiscKey& key);
+
+// Whether the bytes from `stop` to the end of the file (size), where a walk
+// stopped because the record there claims more bytes than the file holds,
+// are what a write that did not finish leaves at the end of the file: part
+// of one record. False when they hold what can only be damage, or whole
+// records behind the one that stopped the walk.
+bool IsTornTail(TRecordFile& file, std::uint64_t stop, std::uint64_t size);
 
 }  // namespace titledb

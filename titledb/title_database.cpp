@@ -45,6 +45,7 @@ bool TTitleDatabase::Find(const TDiscKey& key) {
     MakeBlankRecord(record_, key);
     TRecordFile::TLock lock(file_, false);
     TScanResult scan = ScanForKey(file_, key);
+    damagedAt_ = scan.DamagedAt;
     if (scan.Matched) ReadSlots(file_, scan.Offset + KeySize, record_);
     inFile_ = scan.Matched;
     return inFile_;
@@ -60,11 +61,12 @@ bool TTitleDatabase::Store() {
 
     TRecordFile::TLock lock(file_, true);
     TScanResult scan = ScanForKey(file_, record_.Key);
+    damagedAt_ = scan.DamagedAt;
     std::uint64_t end = scan.Offset + bytes.size();
     bool written = file_.WriteAt(scan.Offset, bytes.data(), bytes.size());
-    // A new record written over a fragment that was longer than itself must
-    // not leave the fragment's tail behind it as a false record.
-    if (written && !scan.Matched && file_.Size() > end) written = file_.Truncate(end);
+    // A new record written over a torn tail that was longer than itself must
+    // not leave the tail's rest behind it as a false record.
+    if (written && scan.MayCutBehind && !scan.Matched && file_.Size() > end) written = file_.Truncate(end);
     position_ = 0;
     if (written) inFile_ = true;
     return written;

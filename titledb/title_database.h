@@ -8,6 +8,7 @@
 // the player and the manager interleave whole operations.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "titledb/disc_record.h"
 #include "titledb/record_file.h"
@@ -52,6 +53,12 @@ public:
     // Set by the first Find, never cleared: some disc has been looked up.
     bool Loaded() const { return loaded_; }
 
+    // Where the last Find or Store (or the manager's pass) found a damaged
+    // record: the byte at which the records stop being readable. The
+    // records behind it stay in the file untouched, and new records are
+    // added behind them, so nothing is lost, but no walk reaches them.
+    std::optional<std::uint64_t> DamagedAt() const { return damagedAt_; }
+
     // The key of the record in memory (meaningful once one was loaded).
     const TDiscKey& Key() const { return record_.Key; }
     bool HasRecord() const { return !record_.Slots.empty(); }
@@ -61,6 +68,7 @@ protected:
     TDiscRecord record_;
     // The position of a sequential pass through the file; 0 after a write.
     std::uint64_t position_ = 0;
+    std::optional<std::uint64_t> damagedAt_;
 
 private:
     bool loaded_ = false;

@@ -196,8 +196,8 @@ void PostQuitMessage(int code) { Post(0, WM_QUIT, static_cast<WPARAM>(code), 0);
 namespace platform {
 namespace {
 
-// A request from the system to end the program (SIGTERM at logout, SIGINT
-// from a terminal) closes the main window the ordinary way, so settings are
+// A request from the system to end the program (SIGTERM at logout, SIGHUP
+// when its terminal or session goes away, SIGINT from a terminal) closes the main window the ordinary way, so settings are
 // written as after EXIT. The signal handler only writes a byte to a pipe.
 int closePipe[2] = {-1, -1};
 
@@ -215,6 +215,7 @@ std::unique_ptr<QSocketNotifier> WatchCloseRequests(HWND mainWindow) {
         PostMessage(mainWindow, WM_CLOSE, 0, 0);
     });
     std::signal(SIGTERM, RequestClose);
+    std::signal(SIGHUP, RequestClose);
     std::signal(SIGINT, RequestClose);
     return notifier;
 }

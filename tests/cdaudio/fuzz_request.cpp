@@ -8,16 +8,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto* s = new cdaudio::DeviceService({});
         cdaudio::MediaSnapshot media{false, true, true, cdaudio::SimDisc::FromLengths({"00:10", "01:00"}).toc};
         s->GetEngine().SetMedia(media);
+        // One instance on each connection lives through the whole run, so
+        // that inputs reach the commands on an open device.
+        for (int connection = 0; connection < 3; ++connection)
+            s->Handle(connection, {cdaudio::wire::Kind::Command, 0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE, {}});
         return s;
     }();
     static uint64_t now = 0;
     auto request = cdaudio::wire::DecodeRequest(data, size);
     if (request) {
         service->GetEngine().AdvanceTo(now += 100);
-        auto reply = service->Handle(static_cast<int>(size % 3), *request);
+        int connection = static_cast<int>(size % 3);
+        auto reply = service->Handle(connection, *request);
         auto bytes = cdaudio::wire::EncodeReply(reply);
         cdaudio::wire::DecodeReply(bytes.data(), bytes.size());
-        if (size % 17 == 0) service->Disconnected(static_cast<int>(size % 3));
+        // An instance this input opened is closed again, so instances do
+        // not pile up and memory stays flat over a long run.
+        if (request->kind == cdaudio::wire::Kind::Command && request->message == MCI_OPEN && reply.result == 0)
+            service->Handle(connection, {cdaudio::wire::Kind::Command, reply.fields[1], MCI_CLOSE, 0, {}});
     }
     cdaudio::wire::DecodeReply(data, size);
     return 0;

@@ -2,11 +2,17 @@
 // private runtime folder (one per test, so tests never share a server).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <map>
@@ -223,6 +229,227 @@ TEST_F(CdAudioServer, AuxiliaryDeviceIsOneCdAudioDeviceWithExactLevels) {
     DWORD untouched = 7;
     EXPECT_NE(auxGetVolume(1, &untouched), MMSYSERR_NOERROR);
     EXPECT_EQ(untouched, 7u);
+}
+
+// The device servers that run for this test's runtime folder, whatever
+// started them.
+std::vector<int> ServersOf(const std::filesystem::path& runtime) {
+    std::vector<int> pids;
+    std::string wanted = "XDG_RUNTIME_DIR=" + runtime.string();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
+        if (error || exe.filename() != "sorvane-cdserver") continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+        std::string state;
+        std::ifstream(entry.path() / "stat") >> state >> state >> state;
+        if (state != "Z" && text.find(wanted + '\0') != std::string::npos) pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+int RawConnect(const std::filesystem::path& socket) {
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class CdAudioServerLife : public CdAudioServer {
+protected:
+    std::filesystem::path Run() const { return root / "run" / "sorvane"; }
+    // Asks until the drive answers; false when it never does.
+    bool AnswersAgain() {
+        DWORD mode = 0;
+        for (int i = 0; i < 100; ++i) {
+            if (Status(MCI_STATUS_MODE, &mode) == 0) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+};
+
+// A stopped server with twenty programs starting at once: none starts a
+// second server, and this program's polls fail quickly instead of
+// freezing it; once the server goes on, the drive answers again.
+TEST_F(CdAudioServerLife, AStalledServerStaysTheOnlyOneAndThePollKeepsGoing) {
+    int pid = ServerPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    std::vector<std::future<std::string>> programs;
+    for (int i = 0; i < 20; ++i) programs.push_back(std::async(std::launch::async, [this] { return StatusTool(); }));
+    std::chrono::steady_clock::duration longest{};
+    DWORD mode = 0;
+    for (int tick = 0; tick < 10; ++tick) {
+        auto started = std::chrono::steady_clock::now();
+        EXPECT_NE(Status(MCI_STATUS_MODE, &mode), 0u) << "a stopped server cannot answer";
+        longest = std::max(longest, std::chrono::steady_clock::now() - started);
+        std::this_thread::sleep_for(200ms);
+    }
+    int saidSo = 0;
+    for (auto& program : programs) saidSo += program.get().find("does not answer") != std::string::npos;
+    EXPECT_EQ(ServersOf(root / "run"), std::vector<int>{pid});
+    std::printf("longest poll call while the server was stopped: %lld ms; %d of 20 programs said it does not answer\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()), saidSo);
+    ::kill(pid, SIGCONT);
+    EXPECT_TRUE(AnswersAgain());
+    EXPECT_EQ(ServerPid(), pid);
+}
+
+// The runtime folder removed under a running server: the next server
+// starts in a new folder, and the old one leaves without touching the new
+// socket, so exactly one server remains and it answers.
+TEST_F(CdAudioServerLife, ARemovedRuntimeFolderLeavesOneServer) {
+    int old = ServerPid();
+    std::filesystem::remove_all(Run());
+    ASSERT_TRUE(AnswersAgain());
+    int now = ServerPid();
+    EXPECT_NE(now, old);
+    for (int i = 0; i < 100 && ServersOf(root / "run").size() > 1; ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(ServersOf(root / "run"), std::vector<int>{now});
+    EXPECT_TRUE(std::filesystem::exists(ServerSocketPath(Run())));
+    EXPECT_FALSE(StatusTool().empty());
+    EXPECT_EQ(Fields(StatusTool())["server pid"], std::to_string(now));
+}
+
+// A server killed and started again keeps the CD volume and goes on
+// behind the WAV output the killed one wrote.
+TEST_F(CdAudioServerLife, AKilledServersVolumeAndWavOutputSurvive) {
+    auto wav = root / "out.wav";
+    std::ofstream(root / "home" / "platform.ini") << "[CD]\nDriver=sim\nSim=" << (root / "home" / "disc.sim").string()
+                                                   << "\nOutput=wav\nWavFile=" << wav.string() << "\n";
+    auto restart = [&] {
+        int pid = ServerPid();
+        ::kill(pid, SIGKILL);
+        for (int i = 0; i < 100 && !ServersOf(root / "run").empty(); ++i) std::this_thread::sleep_for(20ms);
+        return AnswersAgain();
+    };
+    auto playOneSecond = [&] {
+        ASSERT_EQ(Play(MCI_FROM | MCI_TO, 2, 3), 0u);
+        DWORD mode = MCI_MODE_PLAY;
+        for (int i = 0; i < 200 && mode == MCI_MODE_PLAY; ++i) {
+            std::this_thread::sleep_for(50ms);
+            Status(MCI_STATUS_MODE, &mode);
+        }
+        std::this_thread::sleep_for(300ms);  // the last sectors reach the file
+    };
+    ASSERT_TRUE(restart());  // now writing the WAV file
+    ASSERT_EQ(auxSetVolume(0, MAKELONG(0x3333, 0x9999)), MMSYSERR_NOERROR);
+    playOneSecond();
+    auto first = std::filesystem::file_size(wav);
+    ASSERT_GT(first, 44u);
+    ASSERT_TRUE(restart());
+    DWORD volume = 0;
+    ASSERT_EQ(auxGetVolume(0, &volume), MMSYSERR_NOERROR);
+    EXPECT_EQ(volume, static_cast<DWORD>(MAKELONG(0x3333, 0x9999)));
+    EXPECT_GE(std::filesystem::file_size(wav), first) << "the restart truncated the WAV file";
+    playOneSecond();
+    EXPECT_GT(std::filesystem::file_size(wav), first);
+}
+
+// A started server keeps none of its starter's descriptors and does not
+// hold its starter's folder.
+TEST_F(CdAudioServerLife, AStartedServerLeavesItsStartersFilesAndFolder) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);  // inheritable on purpose
+    auto before = std::filesystem::current_path();
+    std::filesystem::current_path(root / "home");
+    ::kill(ServerPid(), SIGKILL);
+    bool answered = AnswersAgain();
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(answered);
+    int pid = ServerPid();
+    auto proc = std::filesystem::path("/proc") / std::to_string(pid);
+    EXPECT_EQ(std::filesystem::read_symlink(proc / "cwd"), "/");
+    struct stat ours {};
+    ASSERT_EQ(::fstat(pipe[0], &ours), 0);
+    std::string pipeName = "pipe:[" + std::to_string(ours.st_ino) + "]";
+    for (const auto& fd : std::filesystem::directory_iterator(proc / "fd")) {
+        std::error_code error;
+        EXPECT_NE(std::filesystem::read_symlink(fd.path(), error).string(), pipeName) << fd.path();
+    }
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+}
+
+// Out of descriptors, the server cannot accept; it must wait rather than
+// spin on the listener, and it serves again once descriptors are free.
+TEST_F(CdAudioServerLife, AcceptFailuresDoNotSpin) {
+    int pid = ServerPid();
+    auto proc = std::filesystem::path("/proc") / std::to_string(pid);
+    rlim_t open = static_cast<rlim_t>(std::distance(std::filesystem::directory_iterator(proc / "fd"), {}));
+    rlimit saved{};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, nullptr, &saved), 0);
+    rlimit tight{open, saved.rlim_max};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &tight, nullptr), 0);
+    int waiting = RawConnect(ServerSocketPath(Run()));
+    ASSERT_GE(waiting, 0);
+    auto cpuTicks = [&] {
+        std::ifstream stat(proc / "stat");
+        std::string field;
+        long ticks = 0;
+        for (int i = 1; i <= 15 && stat >> field; ++i)
+            if (i == 14 || i == 15) ticks += std::stol(field);
+        return ticks;
+    };
+    long startTicks = cpuTicks();
+    auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1500ms);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double busy = static_cast<double>(cpuTicks() - startTicks) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
+    std::printf("server CPU while out of descriptors: %.0f%%\n", busy * 100);
+    EXPECT_LT(busy, 0.5) << "the server spins on a connection it cannot accept";
+    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &saved, nullptr), 0);
+    ::close(waiting);
+    EXPECT_TRUE(AnswersAgain());
+}
+
+// A client that sends and never reads fills its queue; the server drops it
+// and goes on answering the others.
+TEST_F(CdAudioServerLife, AClientThatNeverReadsIsDropped) {
+    int greedy = RawConnect(ServerSocketPath(Run()));
+    ASSERT_GE(greedy, 0);
+    auto ping = wire::EncodeRequest({wire::Kind::Ping, 0, 0, 0, {}});
+    // Keeps asking, never reading, until the server has had enough.
+    bool dropped = false;
+    int sent = 0;
+    for (int round = 0; round < 500 && !dropped; ++round) {
+        while (::send(greedy, ping.data(), ping.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) ++sent;
+        dropped = errno != EAGAIN && errno != EWOULDBLOCK;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(AnswersAgain());
+    // What it still finds queued ends with the server closing the connection.
+    uint8_t buffer[wire::kMaxPacket];
+    for (int i = 0; i < 100000 && !dropped; ++i) {
+        pollfd ready{greedy, POLLIN, 0};
+        if (::poll(&ready, 1, 5000) <= 0) break;
+        dropped = ::recv(greedy, buffer, sizeof buffer, 0) <= 0;
+    }
+    EXPECT_TRUE(dropped) << sent << " requests sent";
+    ::close(greedy);
+}
+
+// A flood of bad requests leaves a line or two in the log, not one each.
+TEST_F(CdAudioServerLife, BadRequestsAreLoggedWithARateLimit) {
+    ServerConnection raw;
+    ASSERT_TRUE(raw.Connect());
+    uint8_t junk[7] = {1, 2, 3, 4, 5, 6, 7};
+    for (int i = 0; i < 300; ++i) raw.SendRaw(junk, sizeof junk);
+    ASSERT_TRUE(raw.Call({wire::Kind::Ping, 0, 0, 0, {}}));
+    std::ifstream log(ServerLogPath(Run()));
+    int lines = 0;
+    for (std::string line; std::getline(log, line);) lines += line.find("malformed") != std::string::npos;
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "player/player_ids.h"
 #include "tests/player/player_fixture.h"
+#include "tests/titledb/reference_writer.h"
 #include "titledb/title_database.h"
 
 using namespace player;
@@ -205,6 +206,31 @@ TEST_F(InfoEditorTest, AFailedWriteIsToldOnce) {
     ASSERT_EQ(h_.MessageBoxes().size(), 1u);
     EXPECT_EQ(h_.MessageBoxes()[0].caption, "Sorvane");
     EXPECT_NE(h_.MessageBoxes()[0].text.find("SORVAN.RCD"), std::string::npos);
+}
+
+// A damaged record in the middle of the file is told once, with the byte
+// where the records stop being readable; what the user types is added
+// behind everything the file holds.
+TEST_F(InfoEditorTest, ADamagedFileIsToldOnceAndKeepsItsRecords) {
+    std::string damaged = reference::Bytes({reference::Numbered(0x00010000, 3), reference::Numbered(0x00020000, 12),
+                                            reference::Numbered(0x00030000, 4)});
+    const std::size_t second = 5 + 41 * 5;
+    damaged[second + 4] = char(200);
+    std::ofstream(Data() / "SORVAN.RCD", std::ios::binary) << damaged;
+    InsertDisc(Tracks(2));
+    Start();
+    Wait(400);
+    TypeInto(IdTitle, "A");
+    PressEditor(IdNext);
+    TypeInto(IdTrackName, "C");
+    PressEditor(IdPrev);
+    ASSERT_EQ(h_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(h_.MessageBoxes()[0].text, "SORVAN.RCD is damaged at byte 210.\r\nThe records behind it cannot be read.");
+    std::string now = Rcd();
+    EXPECT_EQ(now.compare(0, damaged.size(), damaged), 0);
+    // Each store adds the record anew, since no walk reaches the last one.
+    ASSERT_GT(now.size(), damaged.size());
+    EXPECT_EQ((now.size() - damaged.size()) % (5 + 41 * 4), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SORVAN comes up offscreen on a simulated drive shared through the device
 # server, a second program sees the drive, and a close request from the
-# system ends the player cleanly with its settings written.
+# system (SIGTERM, SIGHUP) ends the player cleanly with its settings written.
 #   sorvan_process_test.sh BIN_DIR DATA_DIR
 set -u
 bin=$1
@@ -41,4 +41,15 @@ rc=$?
 for key in "Intro length=5" "Show volumedialog=0" "XPosition=" "YPosition="; do
   grep -q "^$key" "$SORVANE_HOME/SORVAN.INI" || fail "SORVAN.INI lacks $key"
 done
+
+# A hang-up (the terminal or the session went away) ends it the same way.
+rm -f "$SORVANE_HOME/SORVAN.INI"
+"$bin/SORVAN" & player=$!
+for _ in $(seq 50); do "$bin/sorvane-cdstatus" 2>&1 | grep -q "tracks: 03" && break; sleep 0.2; done
+sleep 0.5
+kill -HUP $player
+wait $player
+rc=$?
+[ $rc -eq 0 ] || fail "exit code $rc after SIGHUP"
+grep -q "^Intro length=5" "$SORVANE_HOME/SORVAN.INI" || fail "SORVAN.INI not written after SIGHUP"
 echo "1 passed, 0 failed"

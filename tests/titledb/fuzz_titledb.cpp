@@ -1,6 +1,8 @@
 // Arbitrary bytes as the database file, through every operation. Besides not
 // crashing or reading out of bounds, a store must always be found again: the
-// scan that placed it is the scan that looks for it.
+// scan that placed it is the scan that looks for it. In a file the store
+// found damaged, the record goes behind everything the file holds, where no
+// walk may reach it; there every byte that was in the file must stay.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "titledb/manager_database.h"
@@ -36,6 +39,11 @@ TDiscKey KeyFrom(const std::uint8_t* data, std::size_t size) {
     return TDiscKey::Decode(bytes);
 }
 
+std::string Contents() {
+    std::ifstream in(FuzzFile(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 void ReadEverySlot(const TTitleDatabase& db) {
     char text[41];
     for (unsigned i = 0; i < 258; ++i) db.GetSlot(i, text);
@@ -49,7 +57,12 @@ void PlayerOperations(const std::uint8_t* data, std::size_t size) {
     player.Find(key);
     ReadEverySlot(player);
     player.SetSlot(key.TrackCount + 1u, "fuzzed artist");
+    const std::string before = Contents();
     bool stored = player.Store();
+    if (player.DamagedAt()) {
+        Check(Contents().compare(0, before.size(), before) == 0, "a store in a damaged file changed its bytes");
+        return;
+    }
 
     TTitleDatabase reader;
     reader.Open(FuzzFile().c_str());
