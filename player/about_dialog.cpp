@@ -57,7 +57,7 @@ void TAboutDialog::Command(int id, int notifyCode) {
 
 void TAboutDialog::LoadFrames() {
     for (size_t i = 0; i < Frames.size(); ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "m%zu.bmp", i);
         Frames[i] = LoadBitmapFile(name);
     }

@@ -15,8 +15,8 @@ constexpr BYTE LargestStep = 59;
 constexpr BYTE TicksPerStepGrowth = 9;
 constexpr WPARAM SpaceBar = 0x20;  // the virtual key
 
-WORD Minutes(DWORD tmsf) { return MCI_TMSF_MINUTE(tmsf); }
-WORD Seconds(DWORD tmsf) { return MCI_TMSF_SECOND(tmsf); }
+BYTE Minutes(DWORD tmsf) { return MCI_TMSF_MINUTE(tmsf); }
+BYTE Seconds(DWORD tmsf) { return MCI_TMSF_SECOND(tmsf); }
 }  // namespace
 
 // ---- The seek arithmetic ----
@@ -139,8 +139,9 @@ void TRepeatButton::AfterStep() {
     seek::Accelerate(Step, TickCount);
     Shared.Seeking = true;
     if (Seconds(Shared.CurrentPosition) < 60) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%02u:%02u", Minutes(Shared.CurrentPosition), Seconds(Shared.CurrentPosition));
+        char text[12];
+        std::snprintf(text, sizeof text, "%02u:%02u", static_cast<unsigned>(Minutes(Shared.CurrentPosition)),
+                      static_cast<unsigned>(Seconds(Shared.CurrentPosition)));
         SetDlgItemText(OwnerWindow, IdPositionTime, text);
     }
 }
@@ -196,7 +197,7 @@ LRESULT TIntroSpinButton::DoubleClick(UINT, WPARAM, LPARAM) {
 
 void TIntroSpinButton::SpinDisplay() {
     TickCount = 1;
-    char text[8];
+    char text[12];
     std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(static_cast<uint16_t>(Shared.IntroLength)));
     SetDlgItemText(OwnerWindow, IdIntroLength, text);
 }
