@@ -139,3 +139,16 @@ int ShowCursor(BOOL show);
 
 // Milliseconds since the program started (the manual clock in tests).
 DWORD GetTickCount();
+
+// Screens: a monitor handle stands for one screen of the desktop; 0 is none.
+using HMONITOR = uint32_t;
+constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+struct MONITORINFO {
+    RECT rcMonitor;  // the whole screen, in desktop coordinates
+    RECT rcWork;     // the part windows may use (without panels and docks)
+};
+// The screen that shares the most with `rect`; when none does, 0 or the
+// primary screen, as the flags ask.
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
+BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);

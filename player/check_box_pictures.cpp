@@ -5,14 +5,27 @@
 using namespace player;
 
 namespace {
-// The boxes in the order of their rows of pictures.
-constexpr int BoxIds[7] = {IdIntroscan, IdTens, IdTwenties, IdQueueMode, IdRepeat, IdRandom, IdPpRepeat};
 constexpr int PictureBases[4] = {PictureNormal, PicturePressed, PictureFocused, PictureChecked};
+enum { Normal, Pressed, Focused, Checked };
+
+// The later rules win, so a held box shows pressed and a checked box with the
+// focus shows pressed too.
+int PictureKind(UINT state) {
+    int kind = Normal;
+    if (state & ODS_FOCUS) kind = Focused;
+    if (state & ODS_CHECKED) kind = (state & ODS_FOCUS) ? Pressed : Checked;
+    if (state & ODS_SELECTED) kind = Pressed;
+    return kind;
+}
 }  // namespace
 
-TCheckBoxPictures::TCheckBoxPictures() {
+TCheckBoxPictures::TCheckBoxPictures()
+    : TCheckBoxPictures({IdIntroscan, IdTens, IdTwenties, IdQueueMode, IdRepeat, IdRandom, IdPpRepeat}) {}
+
+TCheckBoxPictures::TCheckBoxPictures(std::vector<int> boxIds) : BoxIds(std::move(boxIds)), Pictures(BoxIds.size()) {
     for (int kind = 0; kind < 4; ++kind)
-        for (int box = 0; box < BoxCount; ++box) Pictures[box][kind] = LoadBitmap(PictureBases[kind] + BoxIds[box]);
+        for (size_t box = 0; box < BoxIds.size(); ++box)
+            Pictures[box][kind] = LoadBitmap(PictureBases[kind] + BoxIds[box]);
 }
 
 void TCheckBoxPictures::Release() {
@@ -20,20 +33,18 @@ void TCheckBoxPictures::Release() {
         for (HBITMAP& bitmap : row) DeleteObject(bitmap), bitmap = 0;
 }
 
-// The later rules win, so a held box shows pressed and a checked box with the
-// focus shows pressed too.
+int TCheckBoxPictures::PictureFor(int boxId, UINT itemState) { return PictureBases[PictureKind(itemState)] + boxId; }
+
+// Every call paints the whole picture, whatever the action asked for. The
+// picture stays loaded: it belongs to the window.
 bool TCheckBoxPictures::Draw(const DRAWITEMSTRUCT& item) const {
-    int box = -1;
-    for (int i = 0; i < BoxCount; ++i)
-        if (BoxIds[i] == static_cast<int>(item.CtlID)) box = i;
-    if (box < 0) return false;
-    const auto& pictures = Pictures[box];
-    HDC memory = CreateCompatibleDC(item.hDC);
-    SelectObject(memory, pictures[0]);
-    if (item.itemState & ODS_FOCUS) SelectObject(memory, pictures[2]);
-    if (item.itemState & ODS_CHECKED) SelectObject(memory, (item.itemState & ODS_FOCUS) ? pictures[1] : pictures[3]);
-    if (item.itemState & ODS_SELECTED) SelectObject(memory, pictures[1]);
-    BitBlt(item.hDC, 0, 0, CheckBoxWidth, CheckBoxHeight, memory, 0, 0, SRCCOPY);
-    DeleteDC(memory);
-    return true;
+    for (size_t box = 0; box < BoxIds.size(); ++box) {
+        if (BoxIds[box] != static_cast<int>(item.CtlID)) continue;
+        HDC memory = CreateCompatibleDC(item.hDC);
+        SelectObject(memory, Pictures[box][PictureKind(item.itemState)]);
+        BitBlt(item.hDC, 0, 0, CheckBoxWidth, CheckBoxHeight, memory, 0, 0, SRCCOPY);
+        DeleteDC(memory);
+        return true;
+    }
+    return false;
 }

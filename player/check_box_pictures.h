@@ -1,16 +1,21 @@
-// TCheckBoxPictures: the owner-drawn mode and tens check boxes of the main
-// window. Each box N has four pictures: normal, pressed, focused and checked
-// (1000 + N, 3000 + N, 5000 + N, 7000 + N); the box shows the one that fits
-// its state when the window asks its owner to draw it.
+// TCheckBoxPictures: owner-drawn check boxes drawn from pictures. Each box N
+// has four: normal, pressed, focused and checked (1000 + N, 3000 + N,
+// 5000 + N, 7000 + N); the box shows the one that fits its state when its
+// window asks the owner to draw it. The main window's seven mode and tens
+// boxes are one set, the volume panel's "Lock L/R" another.
 #pragma once
 #include <array>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/window.h"
 
 class TCheckBoxPictures {
 public:
-    TCheckBoxPictures();  // loads the pictures
+    // The main window's boxes, in the order of their rows of pictures:
+    // 110, 111, 112, 113, 115, 116, 138.
+    TCheckBoxPictures();
+    explicit TCheckBoxPictures(std::vector<int> boxIds);  // loads the pictures
     ~TCheckBoxPictures() { Release(); }
     TCheckBoxPictures(const TCheckBoxPictures&) = delete;
     TCheckBoxPictures& operator=(const TCheckBoxPictures&) = delete;
@@ -19,7 +24,10 @@ public:
     bool Draw(const DRAWITEMSTRUCT& item) const;
     void Release();
 
+    // The picture a box in this state shows: 1000, 3000, 5000 or 7000 + N.
+    static int PictureFor(int boxId, UINT itemState);
+
 private:
-    static constexpr int BoxCount = 7;
-    std::array<std::array<HBITMAP, 4>, BoxCount> Pictures{};  // per box: normal, pressed, focused, checked
+    std::vector<int> BoxIds;
+    std::vector<std::array<HBITMAP, 4>> Pictures;  // per box: normal, pressed, focused, checked
 };

@@ -4,8 +4,10 @@
 
 #include "platform/help.h"
 #include "platform/msgbox.h"
+#include "player/about_dialog.h"
 #include "player/player_ids.h"
 #include "player/queue_text.h"
+#include "player/window_placement.h"
 
 using namespace player;
 
@@ -30,6 +32,8 @@ void TPlayerDialog::SetupWindow() {
         ShowMessage("Error accessing CD drive!\r\nAnother application may\r\nbe using the CD drive", MB_ICONSTOP, Handle());
     Shared_.PlayParams.dwCallback = Handle();
     Display.ShowIntroLength(Shared_.IntroLength);
+    for (TRepeatButton* button : std::initializer_list<TRepeatButton*>{&FastForward, &Rewind, &IntroUp, &IntroDown})
+        button->SetOwnerWindow(Handle());
 
     InfoEditor_ = std::make_unique<TInfoEditor>(this);
     InfoEditor_->OnStoreFailed([this] {
@@ -46,10 +50,13 @@ void TPlayerDialog::SetupWindow() {
     if (!SetTimer(Handle(), StatusTimer, StatusPeriodMs)) ShowMessage("Error starting timer!", MB_ICONSTOP, Handle());
     if (!Cd.CanEject()) EnableWindow(GetDlgItem(Handle(), IdEject), FALSE);
 
-    SetWindowPos(Handle(), 0, Settings.Position.x, Settings.Position.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    // The volume panel comes with its own change; without it there is no
-    // CD volume device to show, so the "Volume" button stays unavailable.
-    EnableWindow(GetDlgItem(Handle(), IdVolume), Shared_.CdAuxDevice != -1);
+    PlaceWindow(Handle(), Settings.Position);
+
+    // Created hidden, so that it has found the CD volume device (or
+    // disabled "Volume") before the window decides to show it.
+    VolumeDialog_ = std::make_unique<TVolumeDialog>(this, Shared_);
+    VolumeDialog_->Create();
+    if (Shared_.CdAuxDevice != -1 && ShowVolume) ShowWindow(VolumeDialog_->Handle(), SW_SHOW);
 }
 
 void TPlayerDialog::ShutDown() {
@@ -66,6 +73,7 @@ void TPlayerDialog::ShutDown() {
     KillTimer(Handle(), StatusTimer);
     if (IsWindow(Handle())) DestroyWindow(Handle());
     InfoEditor_.reset();
+    VolumeDialog_.reset();
     Display.ReleaseFont();
     Activity.Release();
     CheckBoxes.Release();
@@ -117,6 +125,8 @@ void TPlayerDialog::Command(int id, int notifyCode) {
     case IdUnmarkTrack: UnmarkTrack(); break;
     case IdMarkAll: MarkAll(); break;
     case IdEditInfo: InfoEditor_->ShowEditor(); break;
+    case IdVolume: ToggleVolume(); break;
+    case IdAbout: RunAbout(); break;
     case IdHelp: WinHelp(Handle(), HelpFile, HELP_INDEX, 0); break;
     default: TDialog::Command(id, notifyCode);
     }
@@ -128,6 +138,18 @@ void TPlayerDialog::Flip(bool& flag, int id, bool partnerOn, void (TPlayerDialog
     flag = !flag;
     SetCheck(id, flag);
     if (flag && partnerOn) (this->*partnerCommand)();
+}
+
+// ---- The panels ----
+
+void TPlayerDialog::ToggleVolume() {
+    ShowVolume = !ShowVolume;
+    ShowWindow(VolumeDialog_->Handle(), ShowVolume ? SW_SHOW : SW_HIDE);
+}
+
+void TPlayerDialog::RunAbout() {
+    TAboutDialog about(this);
+    about.Execute();
 }
 
 void TPlayerDialog::SetCheck(int id, bool on) { SendDlgItemMessage(Handle(), id, BM_SETCHECK, on ? 1 : 0, 0); }

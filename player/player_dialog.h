@@ -13,11 +13,14 @@
 #include "player/check_box_pictures.h"
 #include "player/display_panel.h"
 #include "player/info_editor.h"
+#include "player/player_ids.h"
 #include "player/player_settings.h"
 #include "player/pp_repeat.h"
 #include "player/random_track.h"
 #include "player/track_queue.h"
+#include "player/repeat_buttons.h"
 #include "player/shared_state.h"
+#include "player/volume_dialog.h"
 
 class TPlayerDialog : public TDialog {
 public:
@@ -33,6 +36,7 @@ public:
     TPlayerShared& Shared() { return Shared_; }
     TCdAudio& CdAudio() { return Cd; }
     TInfoEditor* InfoEditor() { return InfoEditor_.get(); }
+    TVolumeDialog* VolumeDialog() { return VolumeDialog_.get(); }
     BYTE SelectedTrack() const { return SelectedTrack_; }
     BYTE TrackCount() const { return TrackCount_; }
     bool Paused() const { return Paused_; }
@@ -88,15 +92,20 @@ private:
     void ShowQueueText();
 
     void Flip(bool& flag, int id, bool partnerOn, void (TPlayerDialog::*partnerCommand)());
+    // The panels.
+    void ToggleVolume();
+    void RunAbout();
+
     void SetCheck(int id, bool on);
     void ShowMessage(const char* text, UINT icon, HWND owner);
 
-    // The pieces. Where the panels still to come plug in: the four
-    // auto-repeat buttons (130, 131, 136, 137) are owned here beside them and
-    // given Shared_ and Cd; the volume dialog (135) is a hidden child like the
-    // editor; the about box (126) lives only around its modal run.
+    // The pieces. The about box (126) lives only around its modal run.
     TPlayerShared Shared_;
     TCdAudio Cd{Shared_};
+    TFastForwardButton FastForward{this, player::IdFastForward, Shared_, Cd};
+    TRewindButton Rewind{this, player::IdRewind, Shared_, Cd};
+    TIntroUpButton IntroUp{this, player::IdIntroUp, Shared_, Cd};
+    TIntroDownButton IntroDown{this, player::IdIntroDown, Shared_, Cd};
     TDisplayPanel Display;
     TActivityPicture Activity;
     TCheckBoxPictures CheckBoxes;
@@ -105,6 +114,7 @@ private:
     TRandomTrack Random;                  // seeded from the clock once, here
     std::unique_ptr<TTrackQueue> Queue_;  // made anew each time queue mode is switched on
     std::unique_ptr<TInfoEditor> InfoEditor_;
+    std::unique_ptr<TVolumeDialog> VolumeDialog_;
 
     // The player's flags.
     BYTE SelectedTrack_ = 1;

@@ -1,6 +1,7 @@
 // The player's poll tick through the device server (mode and position asked
-// of the shared drive, displays updated), and the time from start to the
-// main window shown, as a ratio to the window layer's example program.
+// of the shared drive, displays updated), the ticks of a held FAST FWD, and
+// the time from start to the main window shown, as a ratio to the window
+// layer's example program.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -89,6 +90,46 @@ void BM_PollTickThroughTheServer(benchmark::State& state) {
     SendMessage(player.Handle(), WM_CLOSE, 0, 0);
 }
 BENCHMARK(BM_PollTickThroughTheServer)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// FAST FWD held for ten seconds on a playing disc, through the device
+// server: 200 seek ticks (50 ms) with a poll tick (200 ms) after every
+// fourth, then the release that plays from the target.
+void BM_FastForwardHoldThroughTheServer(benchmark::State& state) {
+    RunningApp running;
+    TPlayerDialog player;
+    player.Create();
+    ShowWindow(player.Handle(), SW_SHOW);
+    SendMessage(player.Handle(), WM_TIMER, player::StatusTimer, 0);
+    ShowWindow(player.InfoEditor()->Handle(), SW_HIDE);
+    SendMessage(player.Handle(), WM_COMMAND, player::IdPlay, 0);
+    SendMessage(player.Handle(), WM_TIMER, player::StatusTimer, 0);
+    HWND button = GetDlgItem(player.Handle(), player::IdFastForward);
+    constexpr UINT RepeatTimer = 424;
+    std::vector<double> seeks, polls, releases;
+    auto time = [](auto&& what) {
+        auto start = std::chrono::steady_clock::now();
+        what();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        SendMessage(button, WM_LBUTTONDOWN, 0, 0);
+        for (int tick = 1; tick <= 200; ++tick) {
+            seeks.push_back(time([&] { SendMessage(button, WM_TIMER, RepeatTimer, 0); }));
+            if (tick % 4 == 0)
+                polls.push_back(time([&] { SendMessage(player.Handle(), WM_TIMER, player::StatusTimer, 0); }));
+        }
+        DWORD target = player.Shared().CurrentPosition;
+        state.counters["target_s"] = MCI_TMSF_MINUTE(target) * 60 + MCI_TMSF_SECOND(target);
+        releases.push_back(time([&] { SendMessage(button, WM_LBUTTONUP, 0, 0); }));
+        SendMessage(player.Handle(), WM_TIMER, player::StatusTimer, 0);
+    }
+    state.counters["seek_tick_median_us"] = Median(seeks) * 1e6;
+    state.counters["poll_tick_median_us"] = Median(polls) * 1e6;
+    state.counters["release_median_us"] = Median(releases) * 1e6;
+    SendMessage(player.Handle(), WM_COMMAND, player::IdStop, 0);
+    SendMessage(player.Handle(), WM_CLOSE, 0, 0);
+}
+BENCHMARK(BM_FastForwardHoldThroughTheServer)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_StartToMainWindowShown(benchmark::State& state) {
     RunningApp running;

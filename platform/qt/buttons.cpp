@@ -109,6 +109,7 @@ bool ButtonWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
         Clicked();
         return true;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:  // the second press of a double-click presses as the first
         if (!isEnabled() || !IsWindowEnabled(Self() ? Self()->parent : 0)) return true;
         tracking_ = true;
         setFocus(Qt::MouseFocusReason);
@@ -130,9 +131,13 @@ bool ButtonWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
         }
         return true;
     case WM_KEYDOWN:
-        if (wParam == 0x20 && isEnabled()) SetPressed(true);
+        if (wParam == 0x20 && isEnabled()) {
+            keyHeld_ = true;
+            SetPressed(true);
+        }
         return true;
     case WM_KEYUP:
+        if (wParam == 0x20) keyHeld_ = false;
         if (wParam == 0x20 && pressed_) {
             SetPressed(false);
             Clicked();
@@ -165,14 +170,17 @@ void ButtonWidget::TextChanged() { update(); }
 void ButtonWidget::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) SendMessage(hwnd_, WM_LBUTTONDOWN, 0, Point(e));
 }
+void ButtonWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) SendMessage(hwnd_, WM_LBUTTONDBLCLK, 0, Point(e));
+}
 void ButtonWidget::mouseMoveEvent(QMouseEvent* e) { SendMessage(hwnd_, WM_MOUSEMOVE, 0, Point(e)); }
 void ButtonWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) SendMessage(hwnd_, WM_LBUTTONUP, 0, Point(e));
 }
 void ButtonWidget::keyPressEvent(QKeyEvent* e) {
     bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
-        SendMessage(hwnd_, WM_KEYDOWN, 0x20, 0);
+    if (e->key() == Qt::Key_Space) {
+        SendMessage(hwnd_, WM_KEYDOWN, 0x20, 0);  // the keyboard's repeats too, as key-downs
     } else if (enter && !checkBox_ && !ownerDrawn_ && isEnabled()) {
         Clicked();  // a focused push button is the default button
     } else if (e->key() != Qt::Key_Space) {
@@ -186,8 +194,27 @@ void ButtonWidget::keyReleaseEvent(QKeyEvent* e) {
 void ButtonWidget::focusInEvent(QFocusEvent*) { update(); }
 void ButtonWidget::focusOutEvent(QFocusEvent*) {
     // A button that loses the focus while held springs back.
+    LoseCapture();
     if (pressed_ && !tracking_) SetPressed(false);
     update();
+}
+void ButtonWidget::hideEvent(QHideEvent*) { LoseCapture(); }
+void ButtonWidget::changeEvent(QEvent* e) {
+    if ((e->type() == QEvent::EnabledChange && !isEnabled()) ||
+        (e->type() == QEvent::ActivationChange && !isActiveWindow()))
+        LoseCapture();
+    QWidget::changeEvent(e);
+}
+
+// The input went elsewhere (another window, the focus, the button hidden or
+// disabled) while the button was held by the mouse or the space bar: it will
+// not see the release, so it springs back and is told with WM_CAPTURECHANGED.
+void ButtonWidget::LoseCapture() {
+    if (!tracking_ && !keyHeld_) return;
+    tracking_ = false;
+    keyHeld_ = false;
+    SetPressed(false);
+    SendMessage(hwnd_, WM_CAPTURECHANGED, 0, 0);
 }
 
 LPARAM ButtonWidget::Point(QMouseEvent* e) {

@@ -18,15 +18,19 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void keyReleaseEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    void changeEvent(QEvent*) override;
 
 private:
     WindowImpl* Self() const;
+    void LoseCapture();
     void SetPressed(bool pressed);
     void Clicked();
     void PaintCheckBox(QPainter& p, const WindowImpl& self);
@@ -42,6 +46,7 @@ private:
     bool checked_ = false;
     bool pressed_ = false;
     bool tracking_ = false;
+    bool keyHeld_ = false;  // the space bar is down on the button
 };
 
 class StaticWidget : public QWidget, public ControlWidget {

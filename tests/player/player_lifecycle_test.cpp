@@ -38,7 +38,10 @@ TEST_F(PlayerTest, NoSettingsGiveDefaultsAndExitWritesAllFourKeys) {
     std::ifstream in(Home() / "SORVAN.INI");
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "[Sorvane]\r\nIntro length=5\r\nShow volumedialog=0\r\nXPosition=30\r\nYPosition=100\r\n");
+    // The main window's four keys, then the volume panel's three as it goes.
+    EXPECT_EQ(text.str(),
+              "[Sorvane]\r\nIntro length=5\r\nShow volumedialog=0\r\nXPosition=30\r\nYPosition=100\r\n"
+              "Lock L/R vol=1\r\nXPosVolume=528\r\nYPosVolume=100\r\n");
 }
 
 TEST_F(PlayerTest, SettingsAreReadBack) {

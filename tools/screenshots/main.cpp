@@ -12,6 +12,8 @@
 #include "cdaudio/cdaudio.h"
 #include "platform/files.h"
 #include "platform/harness.h"
+#include "platform/auxvol.h"
+#include "player/about_dialog.h"
 #include "player/player_dialog.h"
 #include "player/player_ids.h"
 
@@ -62,6 +64,19 @@ bool PlayerWindows(const fs::path& out) {
     s.Press(player.Handle(), player::IdSkipNext);
     s.Wait(63400);
     ok &= s.Shot(player.Handle(), out / "player-playing.png");
+    auxSetVolume(0, MAKELONG(0xBBBB, 0x9999));
+    s.Press(player.Handle(), player::IdVolume);
+    SendMessage(player.VolumeDialog()->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    ok &= s.Shot(player.VolumeDialog()->Handle(), out / "volume-dialog.png");
+    s.Press(player.Handle(), player::IdVolume);
+    {
+        TAboutDialog about(&player);
+        s.harness.OnModal([&](HWND box) {
+            ok &= s.Shot(box, out / "about-box.png");
+            about.EndDialog(IDOK);
+        });
+        about.Execute();
+    }
     s.Press(player.Handle(), player::IdEditInfo);
     s.Press(player.InfoEditor()->Handle(), 119);
     s.Press(player.InfoEditor()->Handle(), 119);
@@ -97,6 +112,10 @@ int main(int argc, char** argv) {
     fs::create_directories(scratch);
     setenv("SORVANE_HOME", scratch.c_str(), 1);
     fs::copy_file(platform::BundledDataDirectory() / "SORVAND.FON", scratch / "SORVAND.FON");
+    for (int k = 0; k < 8; ++k) {
+        std::string frame = "m" + std::to_string(k) + ".bmp";
+        fs::copy_file(platform::BundledDataDirectory() / frame, scratch / frame);
+    }
     fs::current_path(scratch);
     bool ok = PlayerWindows(out);
     cdaudio::UninstallDrive();
