@@ -10,7 +10,6 @@ packages=(
   fonts-dseg python3 python3-fonttools
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth pulseaudio
-  xdotool imagemagick   # trying the windows by hand under Xvfb: clicks and screenshots
 )
 
 missing=()
