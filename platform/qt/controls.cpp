@@ -21,10 +21,19 @@ void SendCommand(HWND control, WORD code) {
 
 // An edit field takes only characters the programs' code page can hold:
 // anything else is refused as it is typed or pasted, never stored as "?".
+// Refuses what the code page cannot hold; a lower-case field lowers what is
+// typed here, before the text is set, so no keystroke slips through as typed.
 class AnsiValidator : public QValidator {
 public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override { return FitsAnsi(input) ? Acceptable : Invalid; }
+    AnsiValidator(QObject* parent, bool lower) : QValidator(parent), lower_(lower) {}
+    State validate(QString& input, int&) const override {
+        if (!FitsAnsi(input)) return Invalid;
+        if (lower_) input = input.toLower();
+        return Acceptable;
+    }
+
+private:
+    bool lower_;
 };
 
 }  // namespace
@@ -102,17 +111,9 @@ EditWidget::EditWidget(WindowImpl& window, QWidget* parent) : QLineEdit(parent),
     if (window.style & ES_PASSWORD) setEchoMode(QLineEdit::Password);
     setFocusPolicy((window.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     setMaxLength(32767);
-    setValidator(new AnsiValidator(this));
+    setValidator(new AnsiValidator(this, (window.style & ES_LOWERCASE) != 0));
     QLineEdit::setText(ToQt(window.text));
-    bool lower = (window.style & ES_LOWERCASE) != 0;
-    connect(this, &QLineEdit::textEdited, this, [this, lower](const QString& text) {
-        modified_ = true;
-        if (lower && text != text.toLower()) {
-            int cursor = cursorPosition();
-            QLineEdit::setText(text.toLower());
-            setCursorPosition(cursor);
-        }
-    });
+    connect(this, &QLineEdit::textEdited, this, [this] { modified_ = true; });
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (WindowImpl* self = WindowImpl::Find(hwnd_)) self->text = FromQt(text);
         if (!settingText_) SendCommand(hwnd_, EN_CHANGE);

@@ -76,4 +76,15 @@ TEST(Controls, EditKeepsItsLimitAndModifyFlag) {
     EXPECT_GE(changes, 5) << "every change is told to the owner";
 }
 
+TEST(Controls, LowerCaseEditLowersEveryTypedLetter) {
+    platform::Harness h;
+    TNotified dialog;
+    ASSERT_TRUE(dialog.Create());
+    HWND edit = GetDlgItem(dialog.Handle(), 17);
+    h.Type(edit, "OLD \xC9t\xC9");
+    char text[16];
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "old \xE9t\xE9");
+}
+
 }  // namespace
