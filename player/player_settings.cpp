@@ -7,29 +7,27 @@
 
 using namespace player;
 
-namespace {
+int ReadPlayerSetting(const char* key, int fallback) {
+    return GetPrivateProfileInt(AppTitle, key, fallback, SettingsFile);
+}
 
-int ReadInt(const char* key, int fallback) { return GetPrivateProfileInt(AppTitle, key, fallback, SettingsFile); }
-
-void WriteInt(const char* key, int value) {
+void WritePlayerSetting(const char* key, int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
     WritePrivateProfileString(AppTitle, key, text, SettingsFile);
 }
 
-}  // namespace
-
 TPlayerSettings TPlayerSettings::Read() {
     TPlayerSettings settings;
-    settings.ShowVolume = ReadInt("Show volumedialog", 0) != 0;
-    settings.IntroLength = static_cast<int16_t>(ReadInt("Intro length", 5));
-    settings.Position = {ReadInt("XPosition", 30), ReadInt("YPosition", 100)};
+    settings.ShowVolume = ReadPlayerSetting("Show volumedialog", 0) != 0;
+    settings.IntroLength = static_cast<int16_t>(ReadPlayerSetting("Intro length", 5));
+    settings.Position = {ReadPlayerSetting("XPosition", 30), ReadPlayerSetting("YPosition", 100)};
     return settings;
 }
 
 void TPlayerSettings::Write() const {
-    WriteInt("Intro length", IntroLength);
-    WriteInt("Show volumedialog", ShowVolume ? 1 : 0);
-    WriteInt("XPosition", Position.x);
-    WriteInt("YPosition", Position.y);
+    WritePlayerSetting("Intro length", IntroLength);
+    WritePlayerSetting("Show volumedialog", ShowVolume ? 1 : 0);
+    WritePlayerSetting("XPosition", Position.x);
+    WritePlayerSetting("YPosition", Position.y);
 }

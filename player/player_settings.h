@@ -3,6 +3,11 @@
 #pragma once
 #include "platform/window.h"
 
+// One key of the player's section, read with its default or written as a
+// decimal number; the volume dialog keeps its own keys through these too.
+int ReadPlayerSetting(const char* key, int fallback);
+void WritePlayerSetting(const char* key, int value);
+
 struct TPlayerSettings {
     int16_t IntroLength = 5;  // "Intro length", taken as it is
     bool ShowVolume = false;  // "Show volumedialog"

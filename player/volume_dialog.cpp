@@ -1,10 +1,8 @@
 #include "player/volume_dialog.h"
 
-#include <cstdio>
-
 #include "platform/auxvol.h"
-#include "platform/profile.h"
 #include "player/player_ids.h"
+#include "player/player_settings.h"
 #include "player/window_placement.h"
 
 using namespace player;
@@ -15,14 +13,6 @@ constexpr int IdRightBar = 102;
 constexpr int IdLock = 104;
 constexpr int Loudest = 0;   // bar positions
 constexpr int Silent = 15;
-
-int ReadInt(const char* key, int fallback) { return GetPrivateProfileInt(AppTitle, key, fallback, SettingsFile); }
-
-void WriteInt(const char* key, int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    WritePrivateProfileString(AppTitle, key, text, SettingsFile);
-}
 }  // namespace
 
 TVolumeDialog::TVolumeDialog(TWindow* parent, TPlayerShared& shared) : TDialog(parent, "VOLUMEDLG"), Shared(shared) {}
@@ -66,12 +56,12 @@ void TVolumeDialog::ChooseDevice() {
 void TVolumeDialog::SetupWindow() {
     HWND owner = Parent() ? Parent()->Handle() : 0;
     if (Shared.CdAuxDevice == -1) EnableWindow(GetDlgItem(owner, IdVolume), FALSE);
-    LockLR = (ReadInt("Lock L/R vol", 1) & 0xFF) != 0;
+    LockLR = (ReadPlayerSetting("Lock L/R vol", 1) & 0xFF) != 0;
     CheckDlgButton(Handle(), IdLock, LockLR);
     SetScrollRange(GetDlgItem(Handle(), IdLeftBar), SB_CTL, Loudest, Silent, FALSE);
     SetScrollRange(GetDlgItem(Handle(), IdRightBar), SB_CTL, Loudest, Silent, FALSE);
     ReadVolume(FALSE);
-    PlaceWindow(Handle(), {ReadInt("XPosVolume", 528), ReadInt("YPosVolume", 100)});
+    PlaceWindow(Handle(), {ReadPlayerSetting("XPosVolume", 528), ReadPlayerSetting("YPosVolume", 100)});
 }
 
 // Escape hides the panel as the "Volume" button does, so the button brings
@@ -134,9 +124,9 @@ void TVolumeDialog::ReadVolume(BOOL redraw) {
 
 // Written even when the panel was never shown.
 void TVolumeDialog::SaveSettings() {
-    WriteInt("Lock L/R vol", LockLR ? 1 : 0);
+    WritePlayerSetting("Lock L/R vol", LockLR ? 1 : 0);
     RECT rect;
     GetWindowRect(Handle(), &rect);
-    WriteInt("XPosVolume", rect.left);
-    WriteInt("YPosVolume", rect.top);
+    WritePlayerSetting("XPosVolume", rect.left);
+    WritePlayerSetting("YPosVolume", rect.top);
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <vector>
 
+#include "bench/common/sim_setting.h"
 #include "cdaudio/cdaudio.h"
 #include "platform/app.h"
 #include "platform/example/example_dialog.h"
@@ -24,23 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A private home, data folder and device server on a simulated disc.
-struct Setting {
-    fs::path root = fs::temp_directory_path() / ("player_bench_" + std::to_string(::getpid()));
-    Setting() {
-        fs::create_directories(root / "home");
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
-        setenv("SORVANE_HOME", (root / "home").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        std::ofstream(root / "disc.sim") << "track 04:10\ntrack 03:00\ntrack 05:00\n";
-        std::ofstream(root / "home" / "platform.ini")
-            << "[CD]\nDriver=sim\nSim=" << (root / "disc.sim").string() << "\nOutput=null\n";
-        fs::copy_file(platform::BundledDataDirectory() / "SORVAND.FON", root / "home" / "SORVAND.FON");
-        fs::current_path(root);
-    }
-    ~Setting() { fs::remove_all(root); }
-};
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -62,7 +46,7 @@ double StartToShown() {
 
 // The application on the shared drive, in its private setting.
 struct RunningApp {
-    Setting setting;
+    bench::SimSetting setting{"player_bench"};
     int argc = 1;
     char name[16] = "player_bench";
     char* argv[2] = {name, nullptr};

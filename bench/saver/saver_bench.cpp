@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/sim_setting.h"
 #include "cdaudio/cdaudio.h"
 #include "platform/app.h"
 #include "platform/files.h"
@@ -27,26 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// A private home and device server on a simulated disc that plays.
-struct Setting {
-    fs::path root = fs::temp_directory_path() / ("saver_bench_" + std::to_string(::getpid()));
-    Setting() {
-        fs::create_directories(root / "home");
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
-        setenv("SORVANE_HOME", (root / "home").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        std::ofstream(root / "disc.sim") << "track 04:10\ntrack 03:00\ntrack 05:00\n";
-        std::ofstream(root / "home" / "platform.ini")
-            << "[CD]\nDriver=sim\nSim=" << (root / "disc.sim").string() << "\nOutput=null\n";
-        fs::copy_file(platform::BundledDataDirectory() / "SORVAND.FON", root / "home" / "SORVAND.FON");
-        fs::current_path(root);
-    }
-    ~Setting() { fs::remove_all(root); }
-};
 
 struct RunningApp {
-    Setting setting;
+    bench::SimSetting setting{"saver_bench"};
     int argc = 1;
     char name[16] = "saver_bench";
     char* argv[2] = {name, nullptr};
@@ -117,7 +101,7 @@ double CpuSeconds(pid_t pid) {
 // The saver program as a user runs it, while the disc plays; measured over
 // a few seconds after it has settled.
 void BM_RunningSaverCpu(benchmark::State& state) {
-    Setting setting;
+    bench::SimSetting setting{"saver_bench"};
     for (auto _ : state) {
         pid_t saver = ::fork();
         if (saver == 0) {
