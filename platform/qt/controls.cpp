@@ -19,6 +19,19 @@ void SendCommand(HWND control, WORD code) {
     SendMessage(self->parent, WM_COMMAND, MAKELONG(static_cast<WORD>(self->id), code), static_cast<LPARAM>(control));
 }
 
+// A list box line keeps its text beside the item's display data: sorted
+// insertion and prefix search read lines thousands of times for one call,
+// and QListWidgetItem::text() copies each out of a QVariant. Lines are only
+// made by Add and their text never changes afterwards.
+class ListItem : public QListWidgetItem {
+public:
+    explicit ListItem(const QString& text) : QListWidgetItem(text), text_(text) {}
+    const QString& Text() const { return text_; }
+
+private:
+    QString text_;
+};
+
 // An edit field takes only characters the programs' code page can hold:
 // anything else is refused as it is typed or pasted, never stored as "?".
 class AnsiValidator : public QValidator {
@@ -175,6 +188,8 @@ void ListWidget::Notify(WORD code) {
     if (notify_) SendCommand(hwnd_, code);
 }
 
+const QString& ListWidget::Line(int row) const { return static_cast<const ListItem*>(item(row))->Text(); }
+
 int ListWidget::Add(const QString& text) {
     int at = count();
     if (sorted_) {
@@ -183,12 +198,12 @@ int ListWidget::Add(const QString& text) {
         int low = 0, high = count();
         while (low < high) {
             int mid = low + (high - low) / 2;
-            if (CompareNoCase(item(mid)->text(), text) <= 0) low = mid + 1;
+            if (CompareNoCase(Line(mid), text) <= 0) low = mid + 1;
             else high = mid;
         }
         at = low;
     }
-    insertItem(at, text);
+    insertItem(at, new ListItem(text));
     return at;
 }
 
@@ -196,7 +211,7 @@ int ListWidget::Find(int start, const QString& prefix) const {
     int n = count();
     for (int step = 1; step <= n; ++step) {
         int i = ((start < 0 ? -1 : start) + step) % n;
-        if (item(i)->text().startsWith(prefix, Qt::CaseInsensitive)) return i;
+        if (Line(i).startsWith(prefix, Qt::CaseInsensitive)) return i;
     }
     return -1;
 }
@@ -230,14 +245,14 @@ bool ListWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         return true;
     case LB_GETTEXT: {
         if (index < 0 || index >= count() || !lParam) return result = LB_ERR, true;
-        std::string s = FromQt(item(index)->text());
+        std::string s = FromQt(Line(index));
         std::copy(s.begin(), s.end(), reinterpret_cast<char*>(lParam));
         reinterpret_cast<char*>(lParam)[s.size()] = '\0';
         result = static_cast<LRESULT>(s.size());
         return true;
     }
     case LB_GETTEXTLEN:
-        result = index >= 0 && index < count() ? item(index)->text().size() : LB_ERR;
+        result = index >= 0 && index < count() ? Line(index).size() : LB_ERR;
         return true;
     case LB_GETCOUNT:
         result = count();
