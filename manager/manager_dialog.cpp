@@ -74,16 +74,15 @@ void TManagerDialog::Command(int id, int notifyCode) {
 
 void TManagerDialog::FillArtists() {
     for (int list : {IdArtists, IdTitles, IdTracks}) SendDlgItemMessage(Handle(), list, LB_RESETCONTENT, 0, 0);
-    ListedArtists.clear();
+    ListedArtists.Clear();
     char artist[titledb::SlotSize];
-    std::string key;
     Database->Rewind();
     Database->ReadEach([&] {
         artist[0] = '\0';
         Database->GetSlot(Database->GetTrackCount() + 1u, artist);
-        AssignArtistKey(key, artist);
-        if (ListedArtists.count(key)) return;
-        ListedArtists.insert(key);
+        bool added = false;
+        ListedArtists.Add(artist, added);
+        if (!added) return;
         SendDlgItemMessage(Handle(), IdArtists, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(artist));
     });
 }
