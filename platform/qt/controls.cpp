@@ -192,7 +192,9 @@ const QString& ListWidget::Line(int row) const { return static_cast<const ListIt
 
 int ListWidget::Add(const QString& text) {
     int at = count();
-    if (sorted_) {
+    // A line that sorts after the last one, as when the owner adds its lines
+    // in order, is appended with one comparison.
+    if (sorted_ && at > 0 && CompareNoCase(Line(at - 1), text) > 0) {
         // After every line that sorts before or with it, found by halving:
         // a list of thousands of lines is filled in n log n comparisons.
         int low = 0, high = count();
