@@ -1,5 +1,6 @@
 #include "manager/manager_dialog.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "manager/artist_key.h"
@@ -18,6 +19,24 @@ constexpr COLORREF TitleColour = RGB(0, 128, 0);
 constexpr COLORREF TrackColour = RGB(0, 0, 255);
 constexpr COLORREF SystemWindowColour = RGB(255, 255, 255);
 constexpr size_t PathRoom = 256;  // a 255-character path and its zero
+
+// An order the artists list agrees with: the list sorts without regard to
+// case, and every byte beyond ASCII comes after all of ASCII there. Lines
+// added in this order each land at the list's end, where a list of 20k
+// artists costs one comparison per line instead of a search and a shift.
+// Past the first byte beyond ASCII two names count as equal, so that names
+// the list may hold equal keep the order the file gives them, and the list
+// ends up exactly as adding them in file order would leave it.
+bool SortsBefore(const std::string& a, const std::string& b) {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    for (std::size_t i = 0;; ++i) {
+        if (i == b.size()) return false;
+        if (i == a.size()) return true;
+        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80) return x < 0x80;
+        if (lower(x) != lower(y)) return lower(x) < lower(y);
+    }
+}
 }  // namespace
 
 TManagerDialog::TManagerDialog() : TDialog(nullptr, "MainDlg"), Database(std::make_unique<TManagerDatabase>()) {
@@ -74,18 +93,21 @@ void TManagerDialog::Command(int id, int notifyCode) {
 
 void TManagerDialog::FillArtists() {
     for (int list : {IdArtists, IdTitles, IdTracks}) SendDlgItemMessage(Handle(), list, LB_RESETCONTENT, 0, 0);
-    ListedArtists.clear();
+    ListedArtists.Clear();
+    // Each artist as the file first spells it, in file order.
+    std::vector<std::string> artists;
     char artist[titledb::SlotSize];
-    std::string key;
     Database->Rewind();
     Database->ReadEach([&] {
         artist[0] = '\0';
         Database->GetSlot(Database->GetTrackCount() + 1u, artist);
-        AssignArtistKey(key, artist);
-        if (ListedArtists.count(key)) return;
-        ListedArtists.insert(key);
-        SendDlgItemMessage(Handle(), IdArtists, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(artist));
+        bool added = false;
+        ListedArtists.Add(artist, added);
+        if (added) artists.emplace_back(artist);
     });
+    std::stable_sort(artists.begin(), artists.end(), SortsBefore);
+    for (const std::string& line : artists)
+        SendDlgItemMessage(Handle(), IdArtists, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
 }
 
 void TManagerDialog::FillTitles(const std::function<std::int16_t()>& search) {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "manager/artist_key.h"
 #include "manager/title_entry.h"
 #include "platform/gdi.h"
 #include "platform/window.h"
@@ -54,7 +54,7 @@ private:
 
     std::unique_ptr<TManagerDatabase> Database;
     std::vector<TTitleEntry> TitleEntries_;
-    // List 101's lines, upper-cased, so that each artist is added once.
-    std::unordered_set<std::string> ListedArtists;
+    // List 101's lines, one for all spellings that differ in ASCII case.
+    manager::TArtistIndex ListedArtists;
     HBRUSH ListBrush = 0;
 };

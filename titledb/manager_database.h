@@ -45,6 +45,9 @@ public:
     // in memory. False when there is no such record or a write failed.
     bool DeleteRecord(std::uint16_t m);
 
+    // Current length of the file, for sizing what a pass collects.
+    std::uint64_t FileSize() const { return file_.Size(); }
+
     // Records read by ReadNext since the last Rewind.
     std::uint16_t RecNo() const { return recNo_; }
 

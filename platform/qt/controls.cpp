@@ -19,6 +19,19 @@ void SendCommand(HWND control, WORD code) {
     SendMessage(self->parent, WM_COMMAND, MAKELONG(static_cast<WORD>(self->id), code), static_cast<LPARAM>(control));
 }
 
+// A list box line keeps its text beside the item's display data: sorted
+// insertion and prefix search read lines thousands of times for one call,
+// and QListWidgetItem::text() copies each out of a QVariant. Lines are only
+// made by Add and their text never changes afterwards.
+class ListItem : public QListWidgetItem {
+public:
+    explicit ListItem(const QString& text) : QListWidgetItem(text), text_(text) {}
+    const QString& Text() const { return text_; }
+
+private:
+    QString text_;
+};
+
 // An edit field takes only characters the programs' code page can hold:
 // anything else is refused as it is typed or pasted, never stored as "?".
 // Refuses what the code page cannot hold; a lower-case field lowers what is
@@ -176,20 +189,24 @@ void ListWidget::Notify(WORD code) {
     if (notify_) SendCommand(hwnd_, code);
 }
 
+const QString& ListWidget::Line(int row) const { return static_cast<const ListItem*>(item(row))->Text(); }
+
 int ListWidget::Add(const QString& text) {
     int at = count();
-    if (sorted_) {
+    // A line that sorts after the last one, as when the owner adds its lines
+    // in order, is appended with one comparison.
+    if (sorted_ && at > 0 && CompareNoCase(Line(at - 1), text) > 0) {
         // After every line that sorts before or with it, found by halving:
         // a list of thousands of lines is filled in n log n comparisons.
         int low = 0, high = count();
         while (low < high) {
             int mid = low + (high - low) / 2;
-            if (CompareNoCase(item(mid)->text(), text) <= 0) low = mid + 1;
+            if (CompareNoCase(Line(mid), text) <= 0) low = mid + 1;
             else high = mid;
         }
         at = low;
     }
-    insertItem(at, text);
+    insertItem(at, new ListItem(text));
     return at;
 }
 
@@ -197,7 +214,7 @@ int ListWidget::Find(int start, const QString& prefix) const {
     int n = count();
     for (int step = 1; step <= n; ++step) {
         int i = ((start < 0 ? -1 : start) + step) % n;
-        if (item(i)->text().startsWith(prefix, Qt::CaseInsensitive)) return i;
+        if (Line(i).startsWith(prefix, Qt::CaseInsensitive)) return i;
     }
     return -1;
 }
@@ -231,14 +248,14 @@ bool ListWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         return true;
     case LB_GETTEXT: {
         if (index < 0 || index >= count() || !lParam) return result = LB_ERR, true;
-        std::string s = FromQt(item(index)->text());
+        std::string s = FromQt(Line(index));
         std::copy(s.begin(), s.end(), reinterpret_cast<char*>(lParam));
         reinterpret_cast<char*>(lParam)[s.size()] = '\0';
         result = static_cast<LRESULT>(s.size());
         return true;
     }
     case LB_GETTEXTLEN:
-        result = index >= 0 && index < count() ? item(index)->text().size() : LB_ERR;
+        result = index >= 0 && index < count() ? Line(index).size() : LB_ERR;
         return true;
     case LB_GETCOUNT:
         result = count();

@@ -99,6 +99,8 @@ protected:
 
 private:
     int Add(const QString& text);
+    // The text of a line, without a copy.
+    const QString& Line(int row) const;
     int Find(int start, const QString& prefix) const;
     void Notify(WORD code);
     HWND hwnd_;
