@@ -28,10 +28,10 @@ std::unique_ptr<AudioOutput> OpenPulseOutput(std::string* error) {
     pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, 2};
     // The server hands over audio only once it has been played on the
     // engine's clock, a tenth of a second at a time, and a real drive may
-    // take a while for a read: the stream starts once two seconds are
-    // buffered and keeps that much, so neither ever lets it run dry. Two
-    // seconds is what a sound server usually picks by itself; asked for
-    // here, it does not depend on the server's choice.
+    // take a while for a read. Two seconds of latency (what PulseAudio
+    // picks by itself; asked for here so that no other choice applies) keep
+    // about a second in the stream's own buffer, which must fill before the
+    // stream starts: ten periods, so neither lets it run dry.
     pa_buffer_attr buffer{};
     buffer.maxlength = static_cast<uint32_t>(-1);
     buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(2'000'000, &spec));
