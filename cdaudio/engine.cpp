@@ -38,6 +38,14 @@ void Engine::AdvanceTo(uint64_t nowMs) {
     if (ended) EndPlay(State::Stopped, MCI_NOTIFY_SUCCESSFUL);
 }
 
+std::optional<uint64_t> Engine::PlayEndsAtMs() const {
+    if (state_ != State::Playing) return std::nullopt;
+    // AdvanceTo ends the play once (t - start) × 75 / 1000 reaches its length,
+    // that is at the first whole millisecond past length × 1000 / 75.
+    uint64_t frames = playEnd_ - playStart_;
+    return playStartMs_ + (frames * 1000 + kFramesPerSecond - 1) / kFramesPerSecond;
+}
+
 DWORD Engine::Command(UINT instance, UINT message, DWORD flags, void* params) {
     if (message == MCI_OPEN) return Open(static_cast<MCI_OPEN_PARMS*>(params));
     auto it = instances_.find(instance);

@@ -18,8 +18,8 @@ void ApplyVolume(int16_t* samples, size_t frames, DWORD volume) {
 
 bool Renderer::Render(uint32_t from, uint32_t to, DWORD volume) {
     constexpr uint32_t kChunk = 75;  // one second of sectors per read
-    // The server renders a sector or two at a time, fifty times a second:
-    // the buffer is kept, and only as large as the range needs.
+    // The server renders a few sectors at a time, ten times a second: the
+    // buffer is kept, and only as large as the range needs.
     buffer_.resize(static_cast<size_t>(std::min(kChunk, to > from ? to - from : 0)) * kSamplesPerFrame * 2);
     bool clean = true;
     for (uint32_t at = from; at < to; at += kChunk) {

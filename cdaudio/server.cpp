@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -28,6 +29,17 @@
 
 namespace cdaudio {
 namespace {
+
+// While a disc plays, the server wakes this often to hand the played sectors
+// to the audio pump: each wake-up costs the main loop and the pump a pass,
+// and the output buffers far more than one period (see pulse_output.cpp).
+constexpr uint64_t kPlayTickMs = 100;
+// Idle, it wakes only to notice that it may leave.
+constexpr uint64_t kIdleTickMs = 200;
+// How often a quiet server makes sure the socket's name still leads to it: a
+// server whose name was taken can no longer be reached, so noticing a second
+// late costs nothing, while a stat on every pass adds up over a long play.
+constexpr uint64_t kSocketCheckMs = 1'000;
 
 uint64_t NowMs() {
     using namespace std::chrono;
@@ -173,6 +185,7 @@ private:
     void SendOutbox();
     void Drop(int fd);
     bool ShouldExit(uint64_t now);
+    uint64_t WaitMs(uint64_t now, std::optional<uint64_t> playEnds, bool accepting) const;
     bool SocketIsOurs() const;
     void Leave();
 
@@ -369,6 +382,17 @@ bool Server::ShouldExit(uint64_t now) {
     return !waiting;
 }
 
+// How long the main loop may wait for a request: a playing disc is advanced
+// once a period, and at the very millisecond its play ends so that the
+// notification leaves at once; a paused accept is tried again when its pause
+// is over.
+uint64_t Server::WaitMs(uint64_t now, std::optional<uint64_t> playEnds, bool accepting) const {
+    uint64_t wait = kIdleTickMs;
+    if (playEnds) wait = std::min({wait, kPlayTickMs, *playEnds > now ? *playEnds - now : 0});
+    if (!accepting) wait = std::min(wait, acceptPausedUntil_ - now);
+    return wait;
+}
+
 int Server::Run() {
     instanceLock_ = TryLock(ServerLockPath(options_.runtimeDir));
     if (instanceLock_ < 0) {
@@ -387,30 +411,41 @@ int Server::Run() {
     RestoreVolume();
     std::thread watcher;
     if (driver_) watcher = std::thread([this] { WatchMedia(); });
+    uint64_t socketChecked = NowMs();
+    bool heardFromClients = false;
     while (true) {
         uint64_t now = NowMs();
-        bool playing;
+        std::optional<uint64_t> playEnds;
         {
             std::lock_guard lock(mutex_);
             service_.GetEngine().AdvanceTo(now);
-            playing = service_.GetEngine().Playing();
+            playEnds = service_.GetEngine().PlayEndsAtMs();
         }
         SendOutbox();
         if (ShouldExit(now)) break;
-        if (!SocketIsOurs()) {
-            // The name now leads elsewhere (the folder was removed, or someone
-            // replaced the socket): no program can reach this server any more.
-            std::cerr << "sorvane-cdserver: the socket in " << options_.runtimeDir << " is no longer this server's\n";
-            break;
+        // Right after answering, too: a program still connected to this
+        // server then finds it gone at its next call and reaches the new one.
+        if (heardFromClients || now - socketChecked >= kSocketCheckMs) {
+            socketChecked = now;
+            if (!SocketIsOurs()) {
+                // The name now leads elsewhere (the folder was removed, or someone
+                // replaced the socket): no program can reach this server any more.
+                std::cerr << "sorvane-cdserver: the socket in " << options_.runtimeDir << " is no longer this server's\n";
+                break;
+            }
         }
         bool accepting = now >= acceptPausedUntil_;
         std::vector<pollfd> fds{{accepting ? listener_ : -1, POLLIN, 0}};
         for (int fd : clients_) fds.push_back({fd, POLLIN, 0});
-        ::poll(fds.data(), fds.size(), playing || !accepting ? 20 : 200);
+        ::poll(fds.data(), fds.size(), static_cast<int>(WaitMs(now, playEnds, accepting)));
         now = NowMs();
         if (fds[0].revents & POLLIN) Accept(now);
+        heardFromClients = false;
         for (size_t i = 1; i < fds.size(); ++i)
-            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) Receive(fds[i].fd, now);
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                Receive(fds[i].fd, now);
+                heardFromClients = true;
+            }
         SendOutbox();
     }
     {

@@ -205,8 +205,8 @@ void PlayFlacImageToNullOutput(benchmark::State& state) {
 BENCHMARK(PlayFlacImageToNullOutput)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The image driver alone, in this process: the same seconds rendered to the
-// null output in the runs the server's pump asks for (a sector or two every
-// 20 ms), against one pass of the baseline. Apart from the server's own
+// null output in the runs the server's pump asks for (seven or eight sectors
+// every 100 ms), against one pass of the baseline. Apart from the server's own
 // timing and wake-ups, this is what playing an image costs.
 void RenderImageInPumpRuns(benchmark::State& state, const std::string& cue, double (*baseline)()) {
     auto loaded = cdaudio::OpenImageDriver(cue);
@@ -219,7 +219,7 @@ void RenderImageInPumpRuns(benchmark::State& state, const std::string& cue, doub
     const uint32_t sectors = static_cast<uint32_t>(kPlaySeconds * cdaudio::kFramesPerSecond);
     for (auto _ : state) {
         double start = ThreadCpuSeconds();
-        for (uint32_t at = 0, run = 1; at < sectors; at += run, run = 3 - run) renderer.Render(at, at + run, 0xFFFFFFFF);
+        for (uint32_t at = 0, run = 7; at < sectors; at += run, run = 15 - run) renderer.Render(at, at + run, 0xFFFFFFFF);
         double rendered = ThreadCpuSeconds() - start;
         double once = baseline();
         state.counters["render_cpu_ms"] = rendered * 1000;

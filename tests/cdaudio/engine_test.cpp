@@ -1,6 +1,8 @@
 // The device's MCI behaviour on the simulated drive and a manual clock.
 #include "tests/cdaudio/sim_fixture.h"
 
+#include "cdaudio/engine.h"
+#include "cdaudio/sim_disc.h"
 #include "cdaudio/timecode.h"
 
 namespace cdaudio::testing {
@@ -71,6 +73,55 @@ TEST_F(CdAudioEngine, PlayFromAndToInEveryCombination) {
         EXPECT_EQ(Codes(), std::vector<WPARAM>{MCI_NOTIFY_SUCCESSFUL});
         EXPECT_EQ(Position(), c.expectEnd);
         EXPECT_EQ(Mode(), MCI_MODE_STOP);
+    }
+}
+
+// The device server sleeps until the engine says its play ends: that time
+// must be the first millisecond at which AdvanceTo ends it, neither later
+// (a late notification) nor earlier (a wake-up that finds nothing to do).
+TEST(CdAudioEnginePlayEnd, PlayEndsAtIsTheFirstMillisecondThatEndsThePlay) {
+    struct Events : EngineEvents {
+        std::vector<WPARAM> codes;
+        uint32_t playedTo = 0;
+        void Notify(UINT, HWND, WPARAM code) override { codes.push_back(code); }
+        void Played(uint32_t, uint32_t to, DWORD) override { playedTo = to; }
+        void TrayRequested(bool) override {}
+    };
+    struct Case {
+        uint64_t startMs;
+        DWORD flags, from, to;
+        uint64_t endsAt;
+        uint32_t endFrame;
+    } const cases[] = {
+        {0, MCI_FROM | MCI_TO, Tmsf(1, 0, 0), Tmsf(1, 0, 1), 1'000, 75},            // a whole second
+        {1'234, MCI_FROM | MCI_TO, Tmsf(2, 0, 0), Tmsf(2, 0, 0, 1), 1'248, 751},    // one sector: 13.3 ms
+        {7, MCI_FROM | MCI_TO, Tmsf(1, 0, 2), Tmsf(1, 0, 3, 1), 1'021, 226},        // 76 sectors: 1013.3 ms
+        {500, MCI_FROM, Tmsf(3, 0, 9), 0, 1'500, 2'250},                           // to the end of the disc
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endsAt);
+        Events events;
+        Engine engine(events);
+        engine.SetMedia({false, true, true, SimDisc::FromLengths({"00:10", "00:10", "00:10"}).toc});
+        MCI_OPEN_PARMS open{};
+        ASSERT_EQ(engine.Command(0, MCI_OPEN, 0, &open), 0u);
+        EXPECT_FALSE(engine.PlayEndsAtMs());
+        engine.AdvanceTo(c.startMs);
+        MCI_PLAY_PARMS play{};
+        play.dwFrom = c.from;
+        play.dwTo = c.to;
+        ASSERT_EQ(engine.Command(open.wDeviceID, MCI_PLAY, c.flags | MCI_NOTIFY, &play), 0u);
+        EXPECT_EQ(engine.PlayEndsAtMs(), c.endsAt);
+        engine.AdvanceTo((c.startMs + c.endsAt) / 2);
+        EXPECT_EQ(engine.PlayEndsAtMs(), c.endsAt) << "moved by an advance in between";
+        engine.AdvanceTo(c.endsAt - 1);
+        EXPECT_TRUE(engine.Playing());
+        EXPECT_TRUE(events.codes.empty());
+        engine.AdvanceTo(c.endsAt);
+        EXPECT_FALSE(engine.Playing());
+        EXPECT_EQ(events.codes, std::vector<WPARAM>{MCI_NOTIFY_SUCCESSFUL});
+        EXPECT_EQ(events.playedTo, c.endFrame);
+        EXPECT_FALSE(engine.PlayEndsAtMs());
     }
 }
 
