@@ -15,11 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/median.h"
 #include "cdaudio/cdaudio.h"
 #include "cdaudio/client.h"
 #include "cdaudio/renderer.h"
 
 namespace {
+
+using bench::Median;
 
 using Clock = std::chrono::steady_clock;
 
@@ -77,11 +80,6 @@ std::filesystem::path DemoFlac() {
         return dir / "demo.cue";
     }();
     return cue;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void StatusRoundTrip(benchmark::State& state) {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "cdaudio/cdaudio.h"
+#include "platform/app.h"
 #include "platform/files.h"
 
 namespace bench {
@@ -30,6 +32,21 @@ struct SimSetting {
         fs::current_path(root);
     }
     ~SimSetting() { std::filesystem::remove_all(root); }
+};
+
+// An application of the window layer on the shared drive, in its own
+// private setting: what a program has once it has started.
+struct SimApp {
+    explicit SimApp(const char* program, const char* title) : setting(program), app(argc, argv, title) {
+        cdaudio::UseSharedDrive();
+    }
+    ~SimApp() { cdaudio::UninstallDrive(); }
+
+    SimSetting setting;
+    int argc = 1;
+    char name[8] = "bench";
+    char* argv[2] = {name, nullptr};
+    platform::Application app;
 };
 
 }  // namespace bench

@@ -18,12 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/median.h"
 #include "manager/manager_dialog.h"
 #include "manager/manager_ids.h"
 #include "platform/harness.h"
 #include "titledb/disc_record.h"
 
 namespace {
+
+using bench::Median;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -82,11 +85,6 @@ double Seconds(const std::function<void()>& work) {
     auto start = Clock::now();
     work();
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 std::uint64_t ReadWholeFile(const fs::path& path) {

@@ -15,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/median.h"
 #include "platform/harness.h"
 #include "platform/resources.h"
 #include "platform/window.h"
 
 namespace {
+
+using bench::Median;
 
 struct Spec {
     const char* cls;
@@ -91,11 +94,6 @@ double QtOnce() {
     delete dialog;
     QApplication::processEvents();
     return std::chrono::duration<double>(end - start).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void BM_PlayerSizedDialog(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <vector>
 
+#include "bench/common/median.h"
 #include "bench/common/sim_setting.h"
 #include "cdaudio/cdaudio.h"
 #include "platform/app.h"
@@ -23,13 +24,10 @@
 
 namespace {
 
+using bench::Median;
+
 namespace fs = std::filesystem;
 
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 template <typename Dialog>
 double StartToShown() {
@@ -44,25 +42,20 @@ double StartToShown() {
     return std::chrono::duration<double>(end - start).count();
 }
 
-// The application on the shared drive, in its private setting.
-struct RunningApp {
-    bench::SimSetting setting{"player_bench"};
-    int argc = 1;
-    char name[16] = "player_bench";
-    char* argv[2] = {name, nullptr};
-    platform::Application app{argc, argv, "Sorvane"};
-    RunningApp() { cdaudio::UseSharedDrive(); }
-    ~RunningApp() { cdaudio::UninstallDrive(); }
-};
-
-void BM_PollTickThroughTheServer(benchmark::State& state) {
-    RunningApp running;
-    TPlayerDialog player;
+// The player shown, the demo disc seen by a first poll, the editor out of
+// the way, and PLAY pressed.
+void StartPlaying(TPlayerDialog& player) {
     player.Create();
     ShowWindow(player.Handle(), SW_SHOW);
     SendMessage(player.Handle(), WM_TIMER, player::StatusTimer, 0);
     ShowWindow(player.InfoEditor()->Handle(), SW_HIDE);
     SendMessage(player.Handle(), WM_COMMAND, player::IdPlay, 0);
+}
+
+void BM_PollTickThroughTheServer(benchmark::State& state) {
+    bench::SimApp running("player_bench", "Sorvane");
+    TPlayerDialog player;
+    StartPlaying(player);
     std::vector<double> ticks;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -79,13 +72,9 @@ BENCHMARK(BM_PollTickThroughTheServer)->Iterations(2000)->Unit(benchmark::kMicro
 // server: 200 seek ticks (50 ms) with a poll tick (200 ms) after every
 // fourth, then the release that plays from the target.
 void BM_FastForwardHoldThroughTheServer(benchmark::State& state) {
-    RunningApp running;
+    bench::SimApp running("player_bench", "Sorvane");
     TPlayerDialog player;
-    player.Create();
-    ShowWindow(player.Handle(), SW_SHOW);
-    SendMessage(player.Handle(), WM_TIMER, player::StatusTimer, 0);
-    ShowWindow(player.InfoEditor()->Handle(), SW_HIDE);
-    SendMessage(player.Handle(), WM_COMMAND, player::IdPlay, 0);
+    StartPlaying(player);
     SendMessage(player.Handle(), WM_TIMER, player::StatusTimer, 0);
     HWND button = GetDlgItem(player.Handle(), player::IdFastForward);
     constexpr UINT RepeatTimer = 424;
@@ -116,7 +105,7 @@ void BM_FastForwardHoldThroughTheServer(benchmark::State& state) {
 BENCHMARK(BM_FastForwardHoldThroughTheServer)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_StartToMainWindowShown(benchmark::State& state) {
-    RunningApp running;
+    bench::SimApp running("player_bench", "Sorvane");
     std::vector<double> player, example;
     for (auto _ : state) {
         player.push_back(StartToShown<TPlayerDialog>());

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/median.h"
 #include "bench/common/sim_setting.h"
 #include "cdaudio/cdaudio.h"
 #include "platform/app.h"
@@ -25,24 +26,11 @@
 
 namespace {
 
+using bench::Median;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-
-struct RunningApp {
-    bench::SimSetting setting{"saver_bench"};
-    int argc = 1;
-    char name[16] = "saver_bench";
-    char* argv[2] = {name, nullptr};
-    platform::Application app{argc, argv, "Saver"};
-    RunningApp() { cdaudio::UseSharedDrive(); }
-    ~RunningApp() { cdaudio::UninstallDrive(); }
-};
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Plays the disc from another instance, as the player would.
 void PlayTheDisc() {
@@ -54,7 +42,7 @@ void PlayTheDisc() {
 }
 
 void BM_FrameThroughTheServer(benchmark::State& state) {
-    RunningApp running;
+    bench::SimApp running("saver_bench", "Saver");
     PlayTheDisc();
     TSaverWindow saver;
     saver.Create();

@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/median.h"
 #include "bench/titledb/bench_files.h"
 #include "titledb/manager_database.h"
 
 namespace {
+
+using bench::Median;
 
 using Clock = std::chrono::steady_clock;
 using bench::TBenchFile;
@@ -27,11 +30,6 @@ double Seconds(const std::function<void()>& work) {
     auto start = Clock::now();
     work();
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
-    return values[values.size() / 2];
 }
 
 // Runs the loop: untimed preparation, the timed baseline, then the operation
