@@ -152,3 +152,14 @@ struct MONITORINFO {
 // primary screen, as the flags ask.
 HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
 BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
+
+// Windows of other programs on the same X display, known by their X window
+// id, such as the window a desktop's screen saver hands its display
+// programs. The root window's id, or 0 when the display is not X11.
+uint64_t RootForeignWindow();
+// Puts the top-level window `hwnd` (created, not yet shown) inside the
+// foreign window as a child that covers it, takes no input and no focus,
+// and keeps its size as the foreign window's changes (the window then gets
+// WM_SIZE). When the foreign window goes away, `hwnd` gets WM_CLOSE. False
+// when the id names no window of this display.
+BOOL EmbedInForeignWindow(HWND hwnd, uint64_t foreignWindow);

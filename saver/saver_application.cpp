@@ -1,12 +1,24 @@
 #include "saver/saver_application.h"
 
+#include <cstdio>
+
 #include "platform/app.h"
 
-TSaverApplication::TSaverApplication(const std::vector<std::string>& arguments)
-    : ConfigMode(IsConfigSwitch(arguments)) {}
+TSaverApplication::TSaverApplication(const std::vector<std::string>& arguments, const char* screensaverWindow)
+    : CommandLine(TSaverCommandLine::Parse(arguments, screensaverWindow)) {
+    ConfigMode = CommandLine.mode == TSaverCommandLine::Mode::Configure;
+}
 
 bool TSaverApplication::IsConfigSwitch(const std::vector<std::string>& arguments) {
-    return !arguments.empty() && (arguments[0] == "/c" || arguments[0] == "-c");
+    return TSaverCommandLine::Parse(arguments, nullptr).mode == TSaverCommandLine::Mode::Configure;
+}
+
+uint64_t TSaverApplication::HostWindow() const {
+    switch (CommandLine.mode) {
+    case TSaverCommandLine::Mode::HostWindow: return CommandLine.hostWindow;
+    case TSaverCommandLine::Mode::RootWindow: return RootForeignWindow();
+    default: return 0;
+    }
 }
 
 bool TSaverApplication::InitMainWindow() {
@@ -14,8 +26,21 @@ bool TSaverApplication::InitMainWindow() {
         Config = std::make_unique<TConfigDialog>();
         return Config->Create();
     }
-    Saver = std::make_unique<TSaverWindow>();
-    return Saver->Create();
+    if (!CommandLine.error.empty()) {
+        std::fprintf(stderr, "SORVSAVR: %s\n", CommandLine.error.c_str());
+        return false;
+    }
+    const uint64_t host = HostWindow();
+    const bool hosted = CommandLine.mode != TSaverCommandLine::Mode::FullScreen;
+    if (hosted && host == 0) {
+        std::fprintf(stderr, "SORVSAVR: -root needs an X11 display\n");
+        return false;
+    }
+    Saver = std::make_unique<TSaverWindow>(host);
+    if (Saver->Create()) return true;
+    if (hosted) std::fprintf(stderr, "SORVSAVR: no window 0x%llx on this display\n", static_cast<unsigned long long>(host));
+    Saver.reset();
+    return false;
 }
 
 TWindow* TSaverApplication::MainWindow() const {
@@ -44,7 +69,7 @@ DWORD TSaverApplication::MillisecondsToNextFrame() const {
 }
 
 int TSaverApplication::Run(platform::Application& app, int showCommand) {
-    if (!InitMainWindow()) return 0;
+    if (!InitMainWindow()) return ConfigMode || CommandLine.mode == TSaverCommandLine::Mode::FullScreen ? 0 : 1;
     ShowWindow(MainWindow()->Handle(), showCommand);
     app.RunWithPacedIdle(*MainWindow(), [this] {
         IdleStep();

@@ -64,7 +64,7 @@ void CopyPicture(HDC dest, POINT at, HDC source, HBITMAP picture) {
 
 }  // namespace
 
-TSaverWindow::TSaverWindow() : TScreenSaverWindow("ScreenSaver") {
+TSaverWindow::TSaverWindow(uint64_t hostWindow) : TScreenSaverWindow("ScreenSaver", hostWindow) {
     OpenDisplay();
     BackgroundBrushIndex = BLACK_BRUSH;
 }
@@ -76,7 +76,7 @@ void TSaverWindow::OpenDisplay() {
     LastTrack = 0;
     LastMode_ = MCI_MODE_NOT_READY;
     FontRegistered = AddFontResource(FontFile) != 0;
-    if (!FontRegistered) BWCCMessageBox(0, "Can't find SORVAND.FON", AppTitle, MB_ICONSTOP);
+    if (!FontRegistered) SayFontMissing();
     DigitalFont = CreateFont(18, 12, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_CHARACTER_PRECIS,
                              CLIP_CHARACTER_PRECIS, PROOF_QUALITY, FIXED_PITCH, "digitalCD");
     OpenParams = MCI_OPEN_PARMS{};
@@ -87,6 +87,14 @@ void TSaverWindow::OpenDisplay() {
     SetTimeFormat(MCI_FORMAT_TMSF);
     X = 0;
     Y = 0;
+}
+
+// Inside the desktop's screen saver a message box would wait, unseen,
+// behind its window; the screen saver shows or logs what its display
+// programs write to the error output instead.
+void TSaverWindow::SayFontMissing() {
+    if (Hosted()) std::fprintf(stderr, "SORVSAVR: Can't find SORVAND.FON\n");
+    else BWCCMessageBox(0, "Can't find SORVAND.FON", AppTitle, MB_ICONSTOP);
 }
 
 void TSaverWindow::SetupWindow() {
@@ -128,6 +136,7 @@ LRESULT TSaverWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         DestroyWindow(Handle());
         return 0;
     case WM_TIMER:
+    case WM_SIZE:  // a host window changed its size
         RepositionPending = true;
         return 0;
     default:
@@ -135,13 +144,14 @@ LRESULT TSaverWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// Without protection the saver ends at once; with it, the unlock prompt
-// comes up and the picture goes on behind it. While a prompt is up it is
-// the only window that takes input, so no second one is raised.
+// Without protection, or in a host window, the saver ends at once; with
+// protection the unlock prompt comes up and the picture goes on behind it.
+// While a prompt is up it is the only window that takes input, so no second
+// one is raised.
 void TSaverWindow::CloseRequest() {
     if (Prompt_ && IsWindow(Prompt_->Handle())) return;
     Prompt_.reset();
-    if (!ReadProtected()) {
+    if (Hosted() || !ReadProtected()) {
         ShutDown();
         DestroyWindow(Handle());
         return;

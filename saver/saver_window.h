@@ -16,7 +16,10 @@ class TAskPasswordDialog;
 
 class TSaverWindow : public TScreenSaverWindow {
 public:
-    TSaverWindow();
+    // hostWindow: the X window to draw in, 0 for the saver's own full-screen
+    // window. In a host window a close request ends the saver at once: the
+    // desktop's screen saver does the locking.
+    explicit TSaverWindow(uint64_t hostWindow = 0);
     ~TSaverWindow() override;
 
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -42,6 +45,7 @@ private:
     // Construction and setup of the display.
     void OpenDisplay();
     void LoadPictures();
+    void SayFontMissing();
     void CloseRequest();
     void ShutDown();
 

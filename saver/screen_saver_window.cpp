@@ -18,7 +18,9 @@ COLORREF StockBrushColor(int index) {
 
 }  // namespace
 
-TScreenSaverWindow::TScreenSaverWindow(const char* title) : TWindow(nullptr), Title(title) {
+TScreenSaverWindow::TScreenSaverWindow(const char* title, uint64_t hostWindow)
+    : TWindow(nullptr), Title(title), Host(hostWindow) {
+    if (Hosted()) return;
     saver::IgnoreFirstMove = true;
     ShowCursor(FALSE);
     CursorHidden = true;
@@ -40,10 +42,14 @@ void TScreenSaverWindow::GetWindowClass(WindowClass& cls) const {
 bool TScreenSaverWindow::Create() {
     if (!CreateWindowed(Title, WS_POPUP, 0, 0, 1, 1)) return false;
     SetupWindow();
-    return IsWindow(Handle()) != FALSE;
+    return IsWindow(Handle()) && (!Hosted() || InHost);
 }
 
 void TScreenSaverWindow::SetupWindow() {
+    if (Hosted()) {
+        InHost = EmbedInForeignWindow(Handle(), Host) != FALSE;
+        return;
+    }
     GetCursorPos(&StartCursor);
     RECT desktop;
     GetWindowRect(GetDesktopWindow(), &desktop);
@@ -53,6 +59,7 @@ void TScreenSaverWindow::SetupWindow() {
 
 LRESULT TScreenSaverWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_SCREENSAVE) return 1;  // already saving
+    if (Hosted()) return DefWindowProc(message, wParam, lParam);  // input is the host's business
     return InputRules(message, wParam, lParam);
 }
 

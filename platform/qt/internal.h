@@ -59,6 +59,7 @@ struct WindowImpl {
     bool destroying = false;
     bool disabled = false;
     bool followsOwner = false;  // placed relative to its owner (PlaceFromTemplate)
+    bool embedded = false;      // lives inside a foreign window (EmbedInForeignWindow)
     QPoint ownerOffset;
 
     static WindowImpl* Find(HWND hwnd);

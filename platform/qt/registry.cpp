@@ -164,7 +164,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
         window->widget->show();
         if (!window->isControl) {
             window->widget->raise();
-            window->widget->activateWindow();
+            // A window inside another program's never takes the focus from it.
+            if (!window->embedded) window->widget->activateWindow();
         }
     }
     return wasVisible ? TRUE : FALSE;

@@ -21,6 +21,48 @@ TEST(SaverCommandLine, OnlyAnExactFirstSwitchConfigures) {
     }
 }
 
+// How xscreensaver and its settings dialog hand the saver a window, and
+// what is not a window id.
+TEST(SaverCommandLine, AHandedWindowComesFromItsSwitchOrTheEnvironment) {
+    using Mode = TSaverCommandLine::Mode;
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* environment;  // $XSCREENSAVER_WINDOW
+        Mode mode;
+        uint64_t window;
+        bool error;
+    };
+    const Case cases[] = {
+        {{}, nullptr, Mode::FullScreen, 0, false},
+        {{"/s"}, nullptr, Mode::FullScreen, 0, false},
+        {{}, "", Mode::FullScreen, 0, false},
+        {{"/c"}, "0x10", Mode::Configure, 0, false},
+        {{"-window-id", "0x2a"}, nullptr, Mode::HostWindow, 42, false},
+        {{"--root", "--window-id", "0x20001A"}, nullptr, Mode::HostWindow, 0x20001A, false},
+        {{"--window-id", "42"}, "0x10", Mode::HostWindow, 42, false},
+        {{"-root"}, nullptr, Mode::RootWindow, 0, false},
+        {{"--root"}, "0x10", Mode::HostWindow, 16, false},
+        {{}, "0x10", Mode::HostWindow, 16, false},
+        {{"--fps"}, "16", Mode::HostWindow, 16, false},
+        {{"-window-id"}, nullptr, Mode::HostWindow, 0, true},
+        {{"-window-id", "zz"}, nullptr, Mode::HostWindow, 0, true},
+        {{"-window-id", "0"}, nullptr, Mode::HostWindow, 0, true},
+        {{"-window-id", "-5"}, nullptr, Mode::HostWindow, 0, true},
+        {{"-window-id", "0x100000000"}, nullptr, Mode::HostWindow, 0, true},
+        {{}, "junk", Mode::HostWindow, 0, true},
+    };
+    for (const auto& c : cases) {
+        std::string shown = c.environment ? std::string("env=") + c.environment + " " : "";
+        for (const auto& a : c.arguments) shown += a + " ";
+        const auto line = TSaverCommandLine::Parse(c.arguments, c.environment);
+        EXPECT_EQ(line.mode, c.mode) << shown;
+        EXPECT_EQ(!line.error.empty(), c.error) << shown;
+        if (!c.error) {
+            EXPECT_EQ(line.hostWindow, c.window) << shown;
+        }
+    }
+}
+
 TEST_F(SaverTest, ConfigModeOpensTheDialogAndDrawsNoFrames) {
     TSaverApplication app({"/c"});
     ASSERT_TRUE(app.InitMainWindow());

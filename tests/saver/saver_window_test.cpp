@@ -62,6 +62,26 @@ TEST_F(SaverTest, KeyAndButtonPressesEndItReleasesDoNot) {
     }
 }
 
+// In a window handed to it by the desktop's screen saver, input and locking
+// are the screen saver's: nothing ends the saver but a close request, which
+// ends it at once even when it is protected, and the pointer is left alone.
+TEST_F(SaverTest, InAHostWindowOnlyACloseRequestEndsItAndNeverThroughThePrompt) {
+    WritePrivateProfileString(saver::SaverSection, saver::ProtectedKey, "1", saver::SettingsFile);
+    saver_ = std::make_unique<TSaverWindow>(0x2a);
+    saver_->Create();  // no X display here: it stays a window of its own
+    ASSERT_TRUE(SaverAlive());
+    EXPECT_EQ(CursorCount(), cursorAtStart_);
+    for (UINT message : {WM_KEYDOWN, WM_SYSKEYDOWN, WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN}) Send(message);
+    MoveTo(300, 200);
+    MoveTo(10, 10);
+    EXPECT_TRUE(SaverAlive());
+    Send(WM_CLOSE);
+    EXPECT_FALSE(SaverAlive());
+    EXPECT_EQ(saver_->Prompt(), nullptr);
+    EXPECT_FALSE(saver::PasswordViolation);
+    EXPECT_EQ(CursorCount(), cursorAtStart_);
+}
+
 TEST_F(SaverTest, AScreenSaveRequestIsAnsweredAndStartsNothing) {
     Start();
     EXPECT_EQ(SendMessage(Saver(), WM_SYSCOMMAND, SC_SCREENSAVE, 0), 1);
