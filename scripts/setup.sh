@@ -10,6 +10,7 @@ packages=(
   fonts-dseg python3 python3-fonttools
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth pulseaudio
+  dpkg-dev desktop-file-utils appstream
 )
 
 missing=()
