@@ -140,16 +140,21 @@ TEST_F(UserFolders, AFolderWithoutWritePermissionIsNamed) {
         << problem;
 }
 
+// The folder's name is UTF-8 on stderr and code page 1252 in the box.
 TEST_F(UserFolders, AProblemIsShownInAMessageBoxWithTheProgramsCaption) {
     platform::Harness h;
-    Write(root_ / "settings", "in the way");
+    Set("SORVANE_HOME", root_ / "R\xC3\xA9glages");
+    Write(root_ / "R\xC3\xA9glages", "in the way");
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(platform::EnterUserFolders(PlayerNeeds(), "Sorvane"));
     std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(h.MessageBoxes().size(), 1u);
     EXPECT_EQ(h.MessageBoxes()[0].caption, "Sorvane");
     EXPECT_EQ(h.MessageBoxes()[0].type, MB_ICONSTOP);
-    EXPECT_NE(said.find(h.MessageBoxes()[0].text), std::string::npos) << said;
+    EXPECT_EQ(h.MessageBoxes()[0].text, "The settings folder " + (root_ / "R\xE9glages").string() +
+                                            " cannot be used: it is not a folder.");
+    EXPECT_NE(said.find("Sorvane: The settings folder " + (root_ / "R\xC3\xA9glages").string()), std::string::npos)
+        << said;
 }
 
 }  // namespace
