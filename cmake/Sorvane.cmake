@@ -13,7 +13,7 @@ if(SORVANE_SANITIZE)
 endif()
 
 # Tests run without a display: Qt draws offscreen. (The bundled data folder
-# needs no variable: the build compiles its path in as the default.)
+# needs no variable: the test programs are in bin/ beside share/sorvane.)
 set(SORVANE_TEST_ENV "QT_QPA_PLATFORM=offscreen")
 
 # sorvane_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2)

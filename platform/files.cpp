@@ -8,10 +8,6 @@
 #include <iostream>
 #include <vector>
 
-#ifndef SORVANE_DEFAULT_DATA_DIR
-#define SORVANE_DEFAULT_DATA_DIR ""
-#endif
-
 namespace platform {
 namespace {
 
@@ -56,17 +52,25 @@ std::filesystem::path UserDataDirectory() {
     return Home() / ".local" / "share" / "sorvane";
 }
 
+// The programs live in <prefix>/bin and what ships with them in
+// <prefix>/share/sorvane, wherever the prefix is: the build folder, /usr, or
+// a folder a package was unpacked into. The link names the program itself,
+// not a lower-case link to it.
 std::filesystem::path BundledDataDirectory() {
     if (auto dir = FromEnv("SORVANE_DATA_DIR"); !dir.empty()) return dir;
-    return SORVANE_DEFAULT_DATA_DIR;
+    std::error_code error;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return program.parent_path().parent_path() / "share" / "sorvane";
+}
+
+std::filesystem::path PreferredRuntimeDirectory() {
+    if (auto runtime = FromEnv("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime / "sorvane";
+    return "/tmp/sorvane-" + std::to_string(getuid());
 }
 
 std::filesystem::path RuntimeDirectory() {
-    std::filesystem::path dir;
-    if (auto runtime = FromEnv("XDG_RUNTIME_DIR"); !runtime.empty())
-        dir = runtime / "sorvane";
-    else
-        dir = "/tmp/sorvane-" + std::to_string(getuid());
+    auto dir = PreferredRuntimeDirectory();
     struct stat st {};
     if (MakePrivateFolder(dir, &st)) return dir;
     // Taken (in /tmp anyone may create the name first): a folder in the

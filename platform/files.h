@@ -15,8 +15,12 @@ std::filesystem::path PlatformDirectory();
 std::filesystem::path UserDataDirectory();
 
 // The read-only files that ship with the suite: SORVANE_DATA_DIR when set,
-// else the folder the build filled.
+// else share/sorvane beside the running program's bin folder.
 std::filesystem::path BundledDataDirectory();
+
+// $XDG_RUNTIME_DIR/sorvane, else /tmp/sorvane-<uid>: the runtime folder
+// when nothing is wrong with it.
+std::filesystem::path PreferredRuntimeDirectory();
 
 // A private folder for the device server's socket: $XDG_RUNTIME_DIR/sorvane,
 // else /tmp/sorvane-<uid>. Created with mode 0700 when missing. When that

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth pulseaudio
   libxcb1-dev xdotool
+  dpkg-dev desktop-file-utils appstream
 )
 
 missing=()

@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# The manager's launcher: starts it in the user's data folder, where the
-# player keeps its title database SORVAN.RCD.
+# Starts the built database manager, on a virtual screen when there is no display.
 set -euo pipefail
 source "$(dirname "$0")/launch_common.sh"
 start_program SORVMNGR manager "$@"

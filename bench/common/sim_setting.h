@@ -25,6 +25,8 @@ struct SimSetting {
         fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
         setenv("SORVANE_HOME", (root / "home").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+        // A program started from here makes its data folder in here too.
+        setenv("XDG_DATA_HOME", (root / "share").c_str(), 1);
         std::ofstream(root / "disc.sim") << "track 04:10\ntrack 03:00\ntrack 05:00\n";
         std::ofstream(root / "home" / "platform.ini")
             << "[CD]\nDriver=sim\nSim=" << (root / "disc.sim").string() << "\nOutput=null\n";

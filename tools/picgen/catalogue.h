@@ -19,8 +19,9 @@ std::vector<Picture> SaverPictures();
 std::vector<Picture> ManagerPictures();
 // The eight frames of the about box animation, m0 to m7.
 std::vector<Picture> AboutFrames();
-// The program's icon 501 in full colour with transparency.
-QImage ProgramIcon(const std::string& program);
+// The program's icon 501 in full colour with transparency: 32 x 32 as
+// built into the program, or drawn at another size for the desktop's menu.
+QImage ProgramIcon(const std::string& program, int size = 32);
 
 // Pieces shared by the programs' catalogues.
 void AddPushFaces(std::vector<Picture>& out, int id, int width, int height, const FaceContents& contents);

@@ -80,11 +80,14 @@ void ManagerIcon(QPainter& p) {
 
 }  // namespace
 
-QImage ProgramIcon(const std::string& program) {
-    QImage icon(32, 32, QImage::Format_ARGB32);
+// The drawings are in the coordinates of the 32 x 32 icon; other sizes
+// scale them, so the menu's large icons stay sharp.
+QImage ProgramIcon(const std::string& program, int size) {
+    QImage icon(size, size, QImage::Format_ARGB32);
     icon.fill(Qt::transparent);
     QPainter p(&icon);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
     if (program == "player") PlayerIcon(p);
     if (program == "saver") SaverIcon(p);
     if (program == "manager") ManagerIcon(p);

@@ -4,10 +4,12 @@
 //       OUTDIR/icons/501.png; with --expect, fails unless exactly the named
 //       pictures were drawn (the build's list and the drawings must agree).
 //   picgen about-frames OUTDIR      writes m0.bmp ... m7.bmp
+//   picgen icon PROGRAM SIZE FILE.png  the program's icon at SIZE x SIZE
 //   picgen --contact-sheet FILE.png every picture on one labelled sheet
 #include <QDir>
 #include <QGuiApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -65,10 +67,22 @@ int Program(const std::string& program, const QString& outdir, const std::vector
     return picgen::ProgramIcon(program).save(outdir + "/icons/501.png") ? 0 : 1;
 }
 
+// picgen icon PROGRAM SIZE FILE.png
+int MenuIcon(const std::vector<std::string>& args) {
+    const int size = args.size() == 4 ? std::atoi(args[2].c_str()) : 0;
+    const bool known = args.size() == 4 && (args[1] == "player" || args[1] == "saver" || args[1] == "manager");
+    if (!known || size < 16 || size > 1024) {
+        std::fprintf(stderr, "usage: picgen icon player|saver|manager SIZE FILE.png (SIZE 16 to 1024)\n");
+        return 2;
+    }
+    return picgen::ProgramIcon(args[1], size).save(QString::fromStdString(args[3])) ? 0 : 1;
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: picgen player|saver|manager OUTDIR [--expect NAME...]\n"
                  "       picgen about-frames OUTDIR\n"
+                 "       picgen icon player|saver|manager SIZE FILE.png\n"
                  "       picgen --contact-sheet FILE.png\n");
     return 2;
 }
@@ -83,6 +97,7 @@ int main(int argc, char** argv) {
     const QString target = QString::fromStdString(args[1]);
     if (args[0] == "--contact-sheet") return picgen::ContactSheet().save(target) ? 0 : 1;
     if (args[0] == "about-frames") return WriteBitmaps(picgen::AboutFrames(), target) ? 0 : 1;
+    if (args[0] == "icon") return MenuIcon(args);
     if (args[0] != "player" && args[0] != "saver" && args[0] != "manager") return Usage();
     std::vector<std::string> expected;
     if (args.size() > 2) {

@@ -1,0 +1,160 @@
+// The programs' start in the user's folders: shipped files copied in, the
+// user's own kept, and a broken folder named before anything starts.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/harness.h"
+#include "platform/msgbox.h"
+#include "platform/user_folders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class UserFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "start-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        cwd_ = fs::current_path();
+        for (const char* name : {"SORVANE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "HOME", "SORVANE_DATA_DIR"})
+            if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+        Set("SORVANE_HOME", root_ / "settings");
+        Set("XDG_DATA_HOME", root_ / "share");
+        Set("XDG_RUNTIME_DIR", root_ / "run");
+        Set("HOME", root_ / "home");
+        Set("SORVANE_DATA_DIR", root_ / "bundle");
+        fs::create_directories(root_ / "run");
+        ::chmod((root_ / "run").c_str(), 0700);
+        Write(root_ / "bundle" / "SORVAND.FON", "shipped font");
+        Write(root_ / "bundle" / "m0.bmp", "shipped picture");
+    }
+    void TearDown() override {
+        fs::current_path(cwd_);
+        for (const char* name : {"SORVANE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "HOME", "SORVANE_DATA_DIR"})
+            ::unsetenv(name);
+        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+        std::error_code error;
+        fs::permissions(root_ / "share" / "sorvane", fs::perms::owner_all, error);
+        fs::remove_all(root_);
+    }
+    static void Set(const char* name, const fs::path& value) { ::setenv(name, value.c_str(), 1); }
+    fs::path Data() const { return root_ / "share" / "sorvane"; }
+
+    static platform::UserFolderNeeds PlayerNeeds() { return {true, {"SORVAND.FON"}, {"m0.bmp"}, true}; }
+
+    fs::path root_, cwd_;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(UserFolders, AFreshHomeGetsTheShippedFilesAndWorksInTheDataFolder) {
+    EXPECT_EQ(platform::PrepareUserFolders(PlayerNeeds()), "");
+    EXPECT_EQ(Read(root_ / "settings" / "SORVAND.FON"), "shipped font");
+    EXPECT_EQ(Read(Data() / "m0.bmp"), "shipped picture");
+    EXPECT_EQ(fs::current_path(), Data());
+    EXPECT_TRUE(fs::is_directory(root_ / "run" / "sorvane"));
+}
+
+// A newer build brings a newer font; a picture the user put in place of
+// ours stays, however old it is.
+TEST_F(UserFolders, AnOlderFontIsRefreshedButTheUsersPictureKept) {
+    Write(root_ / "settings" / "SORVAND.FON", "old font");
+    Write(Data() / "m0.bmp", "my picture");
+    auto longAgo = fs::last_write_time(root_ / "bundle" / "SORVAND.FON") - std::chrono::hours(24);
+    fs::last_write_time(root_ / "settings" / "SORVAND.FON", longAgo);
+    fs::last_write_time(Data() / "m0.bmp", longAgo);
+
+    EXPECT_EQ(platform::PrepareUserFolders(PlayerNeeds()), "");
+    EXPECT_EQ(Read(root_ / "settings" / "SORVAND.FON"), "shipped font");
+    EXPECT_EQ(Read(Data() / "m0.bmp"), "my picture");
+}
+
+struct Broken {
+    const char* name;       // the case, for the test's name
+    const char* what;       // the folder as the message calls it
+    const char* file;       // a file put where a folder belongs, under the root
+    const char* named;      // the folder the message names, under the root
+};
+
+void PrintTo(const Broken& broken, std::ostream* out) { *out << broken.name; }
+
+class BrokenFolder : public UserFolders, public ::testing::WithParamInterface<Broken> {};
+
+// Nothing is started half-way: the program stays where it was started.
+TEST_P(BrokenFolder, IsNamedWithItsProblemAndNothingStarts) {
+    Write(root_ / GetParam().file, "in the way");
+    auto problem = platform::PrepareUserFolders(PlayerNeeds());
+    EXPECT_NE(problem.find(std::string("The ") + GetParam().what + " " + (root_ / GetParam().named).string()),
+              std::string::npos)
+        << problem;
+    EXPECT_EQ(fs::current_path(), cwd_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, BrokenFolder,
+    ::testing::Values(Broken{"SettingsFolderIsAFile", "settings folder", "settings", "settings"},
+                      Broken{"DataFolderIsAFile", "data folder", "share/sorvane", "share/sorvane"},
+                      Broken{"DataFoldersParentIsAFile", "data folder", "share", "share/sorvane"}),
+    [](const ::testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
+
+TEST_F(UserFolders, TheRuntimeFolderIsBrokenOnlyWhenTheHomeCannotStandIn) {
+    Write(root_ / "run" / "sorvane", "in the way");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::PrepareUserFolders(PlayerNeeds()), "");
+    fs::current_path(cwd_);
+    fs::remove_all(root_ / "home" / ".cache");
+    Write(root_ / "home" / ".cache", "in the way too");
+    auto problem = platform::PrepareUserFolders(PlayerNeeds());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(problem.find("The runtime folder " + (root_ / "run" / "sorvane").string()), std::string::npos) << problem;
+    EXPECT_EQ(fs::current_path(), cwd_);
+    // The manager never opens the drive, so it starts all the same.
+    EXPECT_EQ(platform::PrepareUserFolders({}), "");
+}
+
+TEST_F(UserFolders, AFolderWithoutWritePermissionIsNamed) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    fs::create_directories(Data());
+    fs::permissions(Data(), fs::perms::owner_read | fs::perms::owner_exec);
+    auto problem = platform::PrepareUserFolders(PlayerNeeds());
+    EXPECT_NE(problem.find("The data folder " + Data().string() + " cannot be used: it cannot be written"),
+              std::string::npos)
+        << problem;
+}
+
+// The folder's name is UTF-8 on stderr and code page 1252 in the box.
+TEST_F(UserFolders, AProblemIsShownInAMessageBoxWithTheProgramsCaption) {
+    platform::Harness h;
+    Set("SORVANE_HOME", root_ / "R\xC3\xA9glages");
+    Write(root_ / "R\xC3\xA9glages", "in the way");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(platform::EnterUserFolders(PlayerNeeds(), "Sorvane"));
+    std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(h.MessageBoxes().size(), 1u);
+    EXPECT_EQ(h.MessageBoxes()[0].caption, "Sorvane");
+    EXPECT_EQ(h.MessageBoxes()[0].type, MB_ICONSTOP);
+    EXPECT_EQ(h.MessageBoxes()[0].text, "The settings folder " + (root_ / "R\xE9glages").string() +
+                                            " cannot be used: it is not a folder.");
+    EXPECT_NE(said.find("Sorvane: The settings folder " + (root_ / "R\xC3\xA9glages").string()), std::string::npos)
+        << said;
+}
+
+}  // namespace
