@@ -158,17 +158,19 @@ DWORD Engine::StatusValue(const Instance& instance, DWORD flags, const MCI_STATU
         return MCIERR_UNSUPPORTED_FUNCTION;
     if (!DiscReady()) return MCIERR_DEVICE_NOT_READY;
     const Toc& toc = media_.toc;
-    switch (params.dwItem) {
-    case MCI_STATUS_POSITION: *answer = FromFrame(instance, position_); return 0;
-    case MCI_STATUS_NUMBER_OF_TRACKS: *answer = toc.TrackCount(); return 0;
-    default: break;
+    if (params.dwItem == MCI_STATUS_NUMBER_OF_TRACKS) {
+        *answer = toc.TrackCount();
+        return 0;
     }
     if (!(flags & MCI_TRACK)) {
-        *answer = FramesToMsf(toc.Length());
+        *answer = params.dwItem == MCI_STATUS_POSITION ? FromFrame(instance, position_) : FramesToMsf(toc.Length());
         return 0;
     }
     if (params.dwTrack < 1 || params.dwTrack > toc.TrackCount()) return MCIERR_OUTOFRANGE;
-    *answer = FramesToMsf(toc.tracks[params.dwTrack - 1].length);
+    // With a track, the position is where that track starts (in MSF, counted
+    // from the start of the program area, without the 2-second lead-in).
+    const TrackInfo& track = toc.tracks[params.dwTrack - 1];
+    *answer = params.dwItem == MCI_STATUS_POSITION ? FromFrame(instance, track.start) : FramesToMsf(track.length);
     return 0;
 }
 

@@ -22,6 +22,20 @@ DWORD TCdAudio::Status(DWORD item, BYTE track) {
     return StatusParams.dwReturn;
 }
 
+std::optional<DWORD> TCdAudio::Query(DWORD item, BYTE track) {
+    StatusParams.dwItem = item;
+    StatusParams.dwTrack = track;
+    DWORD flags = MCI_STATUS_ITEM | (track ? MCI_TRACK : 0) | MCI_WAIT;
+    if (mciSendCommand(Shared.CdDeviceId, MCI_STATUS, flags, &StatusParams) != 0) return std::nullopt;
+    return StatusParams.dwReturn;
+}
+
+void TCdAudio::SetTimeFormat(DWORD format) {
+    SetParams.dwCallback = 0;
+    SetParams.dwTimeFormat = format;
+    mciSendCommand(Shared.CdDeviceId, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, &SetParams);
+}
+
 // Only a definite "no" counts: a query that fails (no device) leaves Eject
 // available.
 bool TCdAudio::CanEject() {

@@ -3,6 +3,8 @@
 // shared (TPlayerShared::PlayParams), because the seek buttons resume plays
 // towards its end point too.
 #pragma once
+#include <optional>
+
 #include "platform/mci.h"
 #include "player/shared_state.h"
 
@@ -20,6 +22,10 @@ public:
     // last answer.
     DWORD Status(DWORD item, BYTE track = 0);
     bool CanEject();
+    // One status item, or nothing when the device refused the query.
+    std::optional<DWORD> Query(DWORD item, BYTE track = 0);
+    // MCI_FORMAT_TMSF is the player's; another is set only for a moment.
+    void SetTimeFormat(DWORD format);
 
     // A play with the shared block as it stands, or from a start point: dwFrom
     // is set and MCI_FROM added. Both return the device's result, 0 for success.

@@ -1,5 +1,6 @@
 #include "player/info_editor.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -53,6 +54,7 @@ void TInfoEditor::Command(int id, int notifyCode) {
 
 // Saves what was typed, then moves one track on or back within the record.
 void TInfoEditor::Step(int delta) {
+    AcceptOffer();
     SaveAll();
     int track = ShownTrack_ + delta;
     if (track < 1 || track > static_cast<int>(TrackSlots())) return;
@@ -74,7 +76,9 @@ void TInfoEditor::LoadDisc(DWORD discLength, BYTE trackCount) {
     TellDamage();
     bool visible = IsWindowVisible(Handle());
     bool alreadyShown = visible && ShowsRecord && key == ShownKey;
-    if ((!known && arrived) || (visible && !alreadyShown)) ShowEditor();
+    bool popUp = !known && arrived;
+    if (arrived) Suggested = popUp && Suggest ? Suggest() : std::nullopt;
+    if (popUp || (visible && !alreadyShown)) ShowEditor();
 }
 
 void TInfoEditor::ShowEditor() {
@@ -91,6 +95,10 @@ void TInfoEditor::ShowEditor() {
     SetDlgItemText(Handle(), IdArtist, text);
     SendDlgItemMessage(Handle(), IdTitle, EM_SETMODIFY, FALSE, 0);
     SendDlgItemMessage(Handle(), IdArtist, EM_SETMODIFY, FALSE, 0);
+    if (Suggested) {
+        Offer(IdTitle, Suggested->Title);
+        Offer(IdArtist, Suggested->Artist);
+    }
 }
 
 void TInfoEditor::ShowTrack() {
@@ -98,6 +106,7 @@ void TInfoEditor::ShowTrack() {
     Database->GetSlot(ShownTrack_, text);
     SetDlgItemText(Handle(), IdTrackName, text);
     SendDlgItemMessage(Handle(), IdTrackName, EM_SETMODIFY, FALSE, 0);
+    if (Suggested && ShownTrack_ <= Suggested->Tracks.size()) Offer(IdTrackName, Suggested->Tracks[ShownTrack_ - 1]);
     char number[8];
     std::snprintf(number, sizeof number, "%02u", static_cast<unsigned>(ShownTrack_));
     SetDlgItemText(Handle(), IdTrackNumber, number);
@@ -138,6 +147,28 @@ void TInfoEditor::TellDamage() {
     if (DamageTold || !Damaged || !Database->DamagedAt()) return;
     DamageTold = true;
     Damaged(*Database->DamagedAt());
+}
+
+// A suggested name goes only into a field the record leaves empty. It is
+// not marked as changed: activating or leaving the editor stores only what
+// the user typed.
+void TInfoEditor::Offer(int control, const std::string& text) {
+    if (text.empty() || GetWindowTextLength(GetDlgItem(Handle(), control)) > 0) return;
+    SetDlgItemText(Handle(), control, text.c_str());
+}
+
+// Moving to another track confirms the names offered: the fields as they
+// stand and every other track's suggested name go into the record.
+void TInfoEditor::AcceptOffer() {
+    if (!Suggested) return;
+    std::size_t tracks = std::min<std::size_t>(TrackSlots(), Suggested->Tracks.size());
+    for (unsigned track = 1; track <= tracks; ++track) {
+        char text[FieldLimit + 1] = "";
+        Database->GetSlot(track, text);
+        if (track != ShownTrack_ && text[0] == '\0') Database->SetSlot(track, Suggested->Tracks[track - 1].c_str());
+    }
+    Suggested.reset();
+    for (int id : {IdTitle, IdArtist, IdTrackName}) SendDlgItemMessage(Handle(), id, EM_SETMODIFY, TRUE, 0);
 }
 
 unsigned TInfoEditor::TrackSlots() const { return Database->Key().TrackCount; }

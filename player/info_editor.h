@@ -5,8 +5,10 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/window.h"
+#include "player/disc_names.h"
 #include "titledb/title_database.h"
 
 class TInfoEditor : public TDialog {
@@ -29,6 +31,11 @@ public:
     // its records cannot be read.
     void OnDamaged(std::function<void(unsigned long long at)> tell) { Damaged = std::move(tell); }
 
+    // Asked when the editor pops up by itself for an unknown disc: names to
+    // offer in its empty fields. Nothing is stored until the user moves to
+    // another track ("&next", "prev", Enter), which takes them all.
+    void OnUnknownDisc(std::function<std::optional<TDiscNames>()> suggest) { Suggest = std::move(suggest); }
+
     BYTE ShownTrack() const { return ShownTrack_; }
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -43,6 +50,8 @@ private:
     void SaveField(int control, unsigned slot);
     unsigned TrackSlots() const;  // n of the record in memory
     void TellDamage();
+    void Offer(int control, const std::string& text);
+    void AcceptOffer();
 
     std::unique_ptr<TTitleDatabase> Database;
     BYTE ShownTrack_ = 1;
@@ -54,4 +63,6 @@ private:
     bool StoreFailureTold = false;
     std::function<void(unsigned long long)> Damaged;
     bool DamageTold = false;
+    std::function<std::optional<TDiscNames>()> Suggest;
+    std::optional<TDiscNames> Suggested;  // offered for the disc that arrived last, until accepted
 };

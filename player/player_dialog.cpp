@@ -45,6 +45,7 @@ void TPlayerDialog::SetupWindow() {
         std::snprintf(text, sizeof text, "SORVAN.RCD is damaged at byte %llu.\r\nThe records behind it cannot be read.", at);
         ShowMessage(text, MB_ICONEXCLAMATION, Handle());
     });
+    InfoEditor_->OnUnknownDisc([this] { return SuggestedNames(); });
     InfoEditor_->Create();
 
     if (!SetTimer(Handle(), StatusTimer, StatusPeriodMs)) ShowMessage("Error starting timer!", MB_ICONSTOP, Handle());
@@ -266,12 +267,14 @@ void TPlayerDialog::UpdateDiscInfo() {
         Display.ClearDisc();
         TrackCount_ = 0;
         InfoEditor_->DiscGone();
+        CddbNames.DiscGone();
     } else {
         TrackCount_ = LOBYTE(Cd.Status(MCI_STATUS_NUMBER_OF_TRACKS));
         DWORD length = Cd.Status(MCI_STATUS_LENGTH);
         Display.SetDisc(TrackCount_, length);
         // Single-track discs are never looked up: too many share a length.
         if (TrackCount_ > 1) {
+            CddbNames.DiscPresent(length, TrackCount_);
             InfoEditor_->LoadDisc(length, TrackCount_);
             UpdateTrackInfo();
         }

@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "player/activity_picture.h"
 #include "player/cd_audio.h"
+#include "player/cddb_names.h"
 #include "player/check_box_pictures.h"
 #include "player/display_panel.h"
 #include "player/info_editor.h"
@@ -45,6 +46,8 @@ public:
     bool TensOn() const { return TensOn_; }
     bool TwentiesOn() const { return TwentiesOn_; }
     const TTrackQueue* Queue() const { return Queue_.get(); }  // none before queue mode was first on
+    // Names offered in the editor for an unknown disc.
+    std::optional<TDiscNames> SuggestedNames();
 
 protected:
     void SetupWindow() override;
@@ -111,6 +114,7 @@ private:
     TCheckBoxPictures CheckBoxes;
     TPpRepeat PpRepeat{Cd, Display};
     TPlayerSettings Settings;
+    TCddbNames CddbNames{Cd};
     TRandomTrack Random;                  // seeded from the clock once, here
     std::unique_ptr<TTrackQueue> Queue_;  // made anew each time queue mode is switched on
     std::unique_ptr<TInfoEditor> InfoEditor_;

@@ -154,6 +154,12 @@ TEST_F(CdAudioEngine, LengthsAreMsfAndPositionsFollowEachInstancesFormat) {
     EXPECT_EQ(Status(MCI_STATUS_LENGTH, 2), std::make_pair(0u, MCI_MAKE_MSF(0, 10, 0)));
     EXPECT_EQ(Status(MCI_STATUS_NUMBER_OF_TRACKS), std::make_pair(0u, DWORD{3}));
     EXPECT_EQ(Status(MCI_STATUS_LENGTH, 0, msfDevice), std::make_pair(0u, MCI_MAKE_MSF(0, 30, 0)));
+    // With a track, the position is where that track starts; MSF counts from
+    // the start of the program area, so track 1 starts at 00:00:00.
+    EXPECT_EQ(Status(MCI_STATUS_POSITION, 1, msfDevice), std::make_pair(0u, MCI_MAKE_MSF(0, 0, 0)));
+    EXPECT_EQ(Status(MCI_STATUS_POSITION, 3, msfDevice), std::make_pair(0u, MCI_MAKE_MSF(0, 20, 0)));
+    EXPECT_EQ(Status(MCI_STATUS_POSITION, 2), std::make_pair(0u, Tmsf(2, 0, 0)));
+    EXPECT_EQ(Status(MCI_STATUS_POSITION, 4).first, MCIERR_OUTOFRANGE);
 
     ASSERT_EQ(Play(MCI_FROM, MCI_MAKE_MSF(0, 25, 10), 0, msfDevice), 0u);
     EXPECT_EQ(Position(), Tmsf(3, 0, 5, 10));

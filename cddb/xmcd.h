@@ -1,0 +1,51 @@
+// xmcd files, the format of CDDB entries as many CD tools keep them in a
+// folder such as ~/.cddb: comment lines starting with '#' (among them the
+// track frame offsets and the disc length), then KEY=value lines. A value
+// too long for one line continues on further lines with the same key; "\n",
+// "\t" and "\\" in a value stand for a newline, a TAB and a backslash.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cddb/disc_id.h"
+
+namespace cddb {
+
+// The names of a disc, in Windows-1252.
+struct TXmcdNames {
+    std::string Artist;
+    std::string Title;
+    std::vector<std::string> Tracks;  // Tracks[0] is track 1
+};
+
+struct TXmcdFile {
+    std::vector<std::uint32_t> Offsets;  // from "# Track frame offsets:"
+    std::uint32_t DiscSeconds = 0;       // from "# Disc length: N seconds"
+    std::vector<std::uint32_t> DiscIds;  // DISCID=, which may list several
+    TXmcdNames Names;
+};
+
+// What the reader takes from outside bytes: a file is read up to this size,
+// a longer line is skipped, one key's value (continuations included) is kept
+// up to this length, and track names are taken for tracks 1 to 99 only, and
+// only for tracks the offsets list when there are offsets.
+constexpr std::size_t MaxFileSize = 256 * 1024;
+constexpr std::size_t MaxLineLength = 4096;
+constexpr std::size_t MaxValueLength = 1024;
+
+// Reads any bytes without failing: what cannot be understood is left out.
+// Valid UTF-8 is converted to Windows-1252; anything else is taken as
+// Windows-1252 (ISO-8859-1) already. DTITLE "Artist / Title" is split at the
+// first " / "; without one, artist and title are the same text.
+TXmcdFile ReadXmcd(std::string_view bytes);
+
+// An xmcd file in UTF-8 for this disc and these names, marked as ours.
+std::string WriteXmcd(const TToc& toc, const TXmcdNames& names);
+
+// Whether a file was written by WriteXmcd (so replacing it loses nothing
+// another program wrote).
+bool WrittenByUs(std::string_view bytes);
+
+}  // namespace cddb
