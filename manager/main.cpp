@@ -1,5 +1,6 @@
 // SORVMNGR, the manager of the title database. "SORVMNGR --export-cddb
 // <folder>" writes the database as CDDB files instead, without a window.
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 
@@ -14,7 +15,14 @@ int main(int argc, char** argv) {
             std::cerr << "usage: SORVMNGR --export-cddb <folder>\n";
             return 2;
         }
-        return RunCddbExport(argv[2], std::cout, std::cerr);
+        // The target is named from where the user typed the command; the
+        // database is the one the manager shows, in the data folder.
+        const auto target = std::filesystem::absolute(argv[2]);
+        if (auto problem = platform::PrepareUserFolders({}); !problem.empty()) {
+            std::cerr << "SORVMNGR: " << problem << "\n";
+            return 1;
+        }
+        return RunCddbExport(target, std::cout, std::cerr);
     }
     platform::Application app(argc, argv, "Catalorn");
     // The manager keeps no settings and never opens the drive: only the
