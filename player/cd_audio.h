@@ -20,6 +20,10 @@ public:
     // last answer.
     DWORD Status(DWORD item, BYTE track = 0);
     bool CanEject();
+    // One CD-Text item (MCI_INFO_CDTEXT_TITLE or MCI_INFO_CDTEXT_PERFORMER)
+    // of the disc, or of a track when track is not 0, as ANSI text in dest.
+    // Returns the device's result, 0 for success; dest is empty otherwise.
+    DWORD DiscText(DWORD item, BYTE track, char* dest, DWORD size);
 
     // A play with the shared block as it stands, or from a start point: dwFrom
     // is set and MCI_FROM added. Both return the device's result, 0 for success.

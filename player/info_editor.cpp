@@ -1,6 +1,8 @@
 #include "player/info_editor.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 constexpr int IdTrackName = 102;
@@ -53,7 +55,7 @@ void TInfoEditor::Command(int id, int notifyCode) {
 
 // Saves what was typed, then moves one track on or back within the record.
 void TInfoEditor::Step(int delta) {
-    SaveAll();
+    SaveAll(true);
     int track = ShownTrack_ + delta;
     if (track < 1 || track > static_cast<int>(TrackSlots())) return;
     ShownTrack_ = static_cast<BYTE>(track);
@@ -74,20 +76,27 @@ void TInfoEditor::LoadDisc(DWORD discLength, BYTE trackCount) {
     TellDamage();
     bool visible = IsWindowVisible(Handle());
     bool alreadyShown = visible && ShowsRecord && key == ShownKey;
-    if ((!known && arrived) || (visible && !alreadyShown)) ShowEditor();
+    bool popUp = !known && arrived;
+    if (popUp && Suggest) {
+        Offered = Suggest();
+        OfferedKey = key;
+    }
+    if (popUp || (visible && !alreadyShown)) ShowEditor();
 }
 
 void TInfoEditor::ShowEditor() {
     ShowWindow(Handle(), SW_SHOW);
     ShownKey = Database->Key();
     ShowsRecord = Database->Loaded();
+    // Names offered for another disc are forgotten once the editor shows a
+    // different one.
+    if (Offered && !(ShowsRecord && OfferedKey == ShownKey)) Offered.reset();
     ShownTrack_ = 1;
     ShowTrack();
     char text[41] = "";
-    Database->GetSlot(0, text);
+    SlotText(0, text);
     SetDlgItemText(Handle(), IdTitle, text);
-    text[0] = '\0';
-    Database->GetSlot(TrackSlots() + 1, text);
+    SlotText(TrackSlots() + 1, text);
     SetDlgItemText(Handle(), IdArtist, text);
     SendDlgItemMessage(Handle(), IdTitle, EM_SETMODIFY, FALSE, 0);
     SendDlgItemMessage(Handle(), IdArtist, EM_SETMODIFY, FALSE, 0);
@@ -95,7 +104,7 @@ void TInfoEditor::ShowEditor() {
 
 void TInfoEditor::ShowTrack() {
     char text[41] = "";
-    Database->GetSlot(ShownTrack_, text);
+    SlotText(ShownTrack_, text);
     SetDlgItemText(Handle(), IdTrackName, text);
     SendDlgItemMessage(Handle(), IdTrackName, EM_SETMODIFY, FALSE, 0);
     char number[8];
@@ -103,11 +112,54 @@ void TInfoEditor::ShowTrack() {
     SetDlgItemText(Handle(), IdTrackNumber, number);
 }
 
-void TInfoEditor::SaveAll() {
+// What the fields show for a slot: the names offered while the user has not
+// taken them, else the record's. At most 40 characters, as a slot holds.
+void TInfoEditor::SlotText(unsigned slot, char* text) const {
+    text[0] = '\0';
+    if (!Offered) {
+        Database->GetSlot(slot, text);
+        return;
+    }
+    const std::string* name = OfferedName(slot);
+    if (!name) return;
+    size_t length = std::min<size_t>(name->size(), FieldLimit);
+    std::memcpy(text, name->data(), length);
+    text[length] = '\0';
+}
+
+const std::string* TInfoEditor::OfferedName(unsigned slot) const {
+    if (slot == 0) return &Offered->Title;
+    if (slot == TrackSlots() + 1) return &Offered->Artist;
+    if (slot <= Offered->Tracks.size()) return &Offered->Tracks[slot - 1];
+    return nullptr;
+}
+
+// Offered names are taken when the user steps to another track or changes a
+// field; an activation change alone (the pop-up itself, a close) takes none.
+void TInfoEditor::SaveAll(bool stepping) {
     if (!Database->Loaded()) return;
+    if (Offered && (stepping || AnyFieldModified())) TakeOffered();
     SaveField(IdTitle, 0);
     SaveField(IdArtist, TrackSlots() + 1);
     SaveField(IdTrackName, ShownTrack_);
+}
+
+// Every offered name goes into the record, then the record to the file in
+// one store; fields the user changed are saved over them afterwards.
+void TInfoEditor::TakeOffered() {
+    char text[FieldLimit + 1];
+    for (unsigned slot = 0; slot <= TrackSlots() + 1; ++slot) {
+        SlotText(slot, text);
+        Database->SetSlot(slot, text);
+    }
+    Offered.reset();
+    Store();
+}
+
+bool TInfoEditor::AnyFieldModified() const {
+    for (int id : {IdTitle, IdArtist, IdTrackName})
+        if (SendDlgItemMessage(Handle(), id, EM_GETMODIFY, 0, 0)) return true;
+    return false;
 }
 
 void TInfoEditor::SaveField(int control, unsigned slot) {
@@ -115,13 +167,17 @@ void TInfoEditor::SaveField(int control, unsigned slot) {
     char text[FieldLimit + 1] = "";
     GetDlgItemText(Handle(), control, text, sizeof text);
     Database->SetSlot(slot, text);
+    Store();
+    SendDlgItemMessage(Handle(), control, EM_SETMODIFY, FALSE, 0);
+}
+
+void TInfoEditor::Store() {
     if (!Database->Store() && !StoreFailureTold && StoreFailed) {
         // The user's names would otherwise vanish without a word.
         StoreFailureTold = true;
         StoreFailed();
     }
     TellDamage();
-    SendDlgItemMessage(Handle(), control, EM_SETMODIFY, FALSE, 0);
 }
 
 void TInfoEditor::GetTitle(char* dest) const { Database->GetSlot(0, dest); }

@@ -5,8 +5,10 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/window.h"
+#include "player/disc_names.h"
 #include "titledb/title_database.h"
 
 class TInfoEditor : public TDialog {
@@ -29,6 +31,13 @@ public:
     // its records cannot be read.
     void OnDamaged(std::function<void(unsigned long long at)> tell) { Damaged = std::move(tell); }
 
+    // Asked when the editor pops up by itself for a disc the database does
+    // not know: names that fill its fields to start with. They are offered,
+    // not stored: they reach the database when the user takes them, by
+    // stepping to another track ("prev", "&next", Enter) or by changing a
+    // field; closing the editor without either keeps nothing.
+    void OnUnknownDisc(std::function<std::optional<TDiscNames>()> suggest) { Suggest = std::move(suggest); }
+
     BYTE ShownTrack() const { return ShownTrack_; }
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -39,7 +48,12 @@ protected:
 private:
     void Step(int delta);
     void ShowTrack();
-    void SaveAll();
+    void SaveAll(bool stepping = false);
+    void TakeOffered();
+    bool AnyFieldModified() const;
+    void SlotText(unsigned slot, char* text) const;
+    const std::string* OfferedName(unsigned slot) const;
+    void Store();
     void SaveField(int control, unsigned slot);
     unsigned TrackSlots() const;  // n of the record in memory
     void TellDamage();
@@ -50,6 +64,9 @@ private:
     bool ShowsRecord = false;
     TDiscKey PresentKey;      // the disc in the drive, while DiscPresent
     bool DiscPresent = false;
+    std::function<std::optional<TDiscNames>()> Suggest;
+    std::optional<TDiscNames> Offered;  // shown in the fields, not yet stored
+    TDiscKey OfferedKey;                // the disc they were offered for
     std::function<void()> StoreFailed;
     bool StoreFailureTold = false;
     std::function<void(unsigned long long)> Damaged;

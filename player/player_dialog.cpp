@@ -45,6 +45,7 @@ void TPlayerDialog::SetupWindow() {
         std::snprintf(text, sizeof text, "SORVAN.RCD is damaged at byte %llu.\r\nThe records behind it cannot be read.", at);
         ShowMessage(text, MB_ICONEXCLAMATION, Handle());
     });
+    InfoEditor_->OnUnknownDisc([this] { return SuggestedNames(); });
     InfoEditor_->Create();
 
     if (!SetTimer(Handle(), StatusTimer, StatusPeriodMs)) ShowMessage("Error starting timer!", MB_ICONSTOP, Handle());

@@ -6,11 +6,13 @@
 // editor.
 #pragma once
 #include <memory>
+#include <optional>
 
 #include "platform/window.h"
 #include "player/activity_picture.h"
 #include "player/cd_audio.h"
 #include "player/check_box_pictures.h"
+#include "player/disc_names.h"
 #include "player/display_panel.h"
 #include "player/info_editor.h"
 #include "player/player_ids.h"
@@ -98,6 +100,8 @@ private:
 
     void SetCheck(int id, bool on);
     void ShowMessage(const char* text, UINT icon, HWND owner);
+    // Names for a disc the database does not know, offered in the editor.
+    std::optional<TDiscNames> SuggestedNames();
 
     // The pieces. The about box (126) lives only around its modal run.
     TPlayerShared Shared_;
