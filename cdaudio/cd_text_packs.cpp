@@ -8,20 +8,9 @@
 namespace cdaudio {
 namespace {
 
-// CRC-16 with the polynomial x^16 + x^12 + x^5 + 1, starting from zero; the
-// pack stores it inverted, high byte first.
-uint16_t PackCrc(const uint8_t* pack) {
-    uint16_t crc = 0;
-    for (size_t i = 0; i < kCdTextPackBytes - 2; ++i) {
-        crc ^= static_cast<uint16_t>(pack[i] << 8);
-        for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-    return static_cast<uint16_t>(~crc);
-}
-
 bool PackIsSound(const uint8_t* pack) {
     uint16_t stored = static_cast<uint16_t>(pack[16] << 8 | pack[17]);
-    return pack[0] >= 0x80 && pack[0] <= 0x8F && stored == PackCrc(pack);
+    return pack[0] >= 0x80 && pack[0] <= 0x8F && stored == CdTextPackCrc(pack);
 }
 
 std::string Field(const cdtext_t* text, cdtext_field_t field, track_t track) {
@@ -35,6 +24,17 @@ CdTextFields FieldsOf(const cdtext_t* text, track_t track) {
 }
 
 }  // namespace
+
+// CRC-16 with the polynomial x^16 + x^12 + x^5 + 1, starting from zero,
+// inverted.
+uint16_t CdTextPackCrc(const uint8_t* pack) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < kCdTextPackBytes - 2; ++i) {
+        crc ^= static_cast<uint16_t>(pack[i] << 8);
+        for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return static_cast<uint16_t>(~crc);
+}
 
 std::optional<CdText> DecodeCdTextPacks(const uint8_t* packs, size_t size) {
     if (!packs || size == 0 || size % kCdTextPackBytes != 0) return std::nullopt;

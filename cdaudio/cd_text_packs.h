@@ -13,6 +13,9 @@ namespace cdaudio {
 
 constexpr size_t kCdTextPackBytes = 18;
 
+// The CRC a sound pack stores in its last two bytes (high byte first).
+uint16_t CdTextPackCrc(const uint8_t* pack);
+
 // The packs without the drive's 4-byte header. Nothing when there are none,
 // when the size is not a whole number of packs, or when any pack fails its
 // CRC: a damaged block gives no names rather than wrong ones. Texts come out
