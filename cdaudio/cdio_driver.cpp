@@ -7,6 +7,8 @@
 #include <cdio/paranoia/paranoia.h>
 
 #include <cstring>
+
+#include "cdaudio/cd_text_packs.h"
 #include <mutex>
 
 namespace cdaudio {
@@ -62,6 +64,18 @@ std::optional<Toc> ReadToc(CdIo_t* cdio, std::string* error) {
         toc.tracks[i].length = static_cast<uint32_t>(end - toc.tracks[i].start);
     }
     return toc;
+}
+
+// The disc's CD-Text as the drive reads it from the lead-in. The drive puts
+// a 4-byte header in front of the packs, whose first two bytes give the
+// length of what follows them.
+std::optional<CdText> ReadCdText(CdIo_t* cdio) {
+    uint8_t* raw = cdio_get_cdtext_raw(cdio);
+    if (!raw) return std::nullopt;
+    size_t length = static_cast<size_t>(raw[0] << 8 | raw[1]) + 2;
+    auto text = length > 4 ? DecodeCdTextPacks(raw + 4, length - 4) : std::nullopt;
+    cdio_free(raw);
+    return text;
 }
 
 // Reads audio through cdio-paranoia, keeping its read position so that
@@ -124,7 +138,10 @@ public:
         media.canEject = true;
         media.trayOpen = cdio_ && mmc_get_tray_status(cdio_) == 1;
         media.ready = !media.trayOpen && ready_;
-        if (media.ready) media.toc = toc_;
+        if (media.ready) {
+            media.toc = toc_;
+            media.text = text_;
+        }
         return media;
     }
     bool SetTray(bool open) override {
@@ -160,12 +177,14 @@ private:
         auto toc = ReadToc(cdio_, &error);
         ready_ = toc && reader_.Open(cdio_, &error);
         if (ready_) toc_ = *toc;
+        text_ = ready_ ? ReadCdText(cdio_) : std::nullopt;
     }
 
     std::mutex mutex_;
     std::string device_;
     CdIo_t* cdio_ = nullptr;
     Toc toc_;
+    std::optional<CdText> text_;
     bool ready_ = false;
     ParanoiaReader reader_;
 };

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "cdaudio/messages.h"
 
 namespace cdaudio {
@@ -26,10 +28,20 @@ Reply DeviceService::Command(int connection, const Request& request) {
         return wire::RefusedCommandReply(request, MCIERR_INVALID_DEVICE_ID);
     wire::ParamBlock block;
     wire::UnpackParams(request.message, request.fields, &block);
+    if (request.message == MCI_INFO) return Info(request, block.info);
     DWORD result = engine_.Command(request.device, request.message, request.flags, &block);
     if (open && result == 0) owners_[block.open.wDeviceID] = connection;
     if (request.message == MCI_CLOSE) owners_.erase(request.device);
     return wire::CommandReply(result, request.message, &block);
+}
+
+// The answer goes into a buffer here, no larger than the reply can carry.
+Reply DeviceService::Info(const Request& request, MCI_INFO_PARMS& params) {
+    char text[wire::kMaxInfoReturn];
+    params.lpstrReturn = text;
+    params.dwRetSize = std::min<DWORD>(params.dwRetSize, sizeof text);
+    DWORD result = engine_.Command(request.device, MCI_INFO, request.flags, &params);
+    return wire::InfoTextReply(result, params);
 }
 
 Reply DeviceService::Aux(const Request& request) {

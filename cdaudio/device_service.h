@@ -36,6 +36,7 @@ public:
 
 private:
     wire::Reply Command(int connection, const wire::Request& request);
+    wire::Reply Info(const wire::Request& request, MCI_INFO_PARMS& params);
     wire::Reply Aux(const wire::Request& request);
     void Notify(UINT instance, HWND callback, WPARAM code) override;
     void Played(uint32_t from, uint32_t to, DWORD volume) override;

@@ -18,6 +18,9 @@ struct MediaSnapshot {
     bool ready = false;  // a readable disc is in the closed drive
     bool canEject = false;
     Toc toc;             // empty unless ready
+    // The disc's texts, for media that carry them; unset unless ready. Read
+    // once per disc by the driver, so taking a snapshot stays cheap.
+    std::optional<CdText> text = std::nullopt;
     bool operator==(const MediaSnapshot&) const = default;
 };
 

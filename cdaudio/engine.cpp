@@ -1,10 +1,24 @@
 #include "cdaudio/engine.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "cdaudio/disc_text_ansi.h"
 #include "cdaudio/timecode.h"
 
 namespace cdaudio {
+namespace {
+
+// The CD-Text field a MCI_INFO asks for; empty when the disc has none.
+std::string CdTextField(const std::optional<CdText>& text, DWORD flags, DWORD track) {
+    if (!text) return {};
+    const CdTextFields* fields = &text->disc;
+    if (flags & MCI_TRACK) fields = track <= text->tracks.size() ? &text->tracks[track - 1] : nullptr;
+    if (!fields) return {};
+    return (flags & MCI_INFO_CDTEXT_TITLE) ? fields->title : fields->performer;
+}
+
+}  // namespace
 
 DWORD Engine::Mode() const {
     if (media_.trayOpen) return MCI_MODE_OPEN;
@@ -57,6 +71,7 @@ DWORD Engine::Command(UINT instance, UINT message, DWORD flags, void* params) {
     case MCI_SET: result = Set(instance, flags, static_cast<MCI_SET_PARMS*>(params)); break;
     case MCI_STATUS: result = Status(instance, flags, static_cast<MCI_STATUS_PARMS*>(params)); break;
     case MCI_GETDEVCAPS: result = GetDevCaps(flags, static_cast<MCI_GETDEVCAPS_PARMS*>(params)); break;
+    case MCI_INFO: result = Info(flags, static_cast<MCI_INFO_PARMS*>(params)); break;
     case MCI_STOP:
     case MCI_PAUSE:
         if (!DiscReady()) return MCIERR_DEVICE_NOT_READY;
@@ -178,6 +193,22 @@ DWORD Engine::GetDevCaps(DWORD flags, MCI_GETDEVCAPS_PARMS* params) {
     if (!params || !(flags & MCI_GETDEVCAPS_ITEM)) return MCIERR_MISSING_PARAMETER;
     if (params->dwItem != MCI_GETDEVCAPS_CAN_EJECT) return MCIERR_UNSUPPORTED_FUNCTION;
     params->dwReturn = media_.canEject ? TRUE : FALSE;
+    return 0;
+}
+
+// The disc's CD-Text as ANSI text. A disc without it, or a field that is
+// damaged, answers an empty text: there is no name to give.
+DWORD Engine::Info(DWORD flags, MCI_INFO_PARMS* params) const {
+    if (!params || !params->lpstrReturn || params->dwRetSize == 0) return MCIERR_MISSING_PARAMETER;
+    params->lpstrReturn[0] = '\0';
+    bool title = flags & MCI_INFO_CDTEXT_TITLE, performer = flags & MCI_INFO_CDTEXT_PERFORMER;
+    if (!title && !performer) return MCIERR_UNSUPPORTED_FUNCTION;
+    if (title && performer) return MCIERR_FLAGS_NOT_COMPATIBLE;
+    if (!DiscReady()) return MCIERR_DEVICE_NOT_READY;
+    if ((flags & MCI_TRACK) && (params->dwTrack < 1 || params->dwTrack > media_.toc.TrackCount())) return MCIERR_OUTOFRANGE;
+    std::string text = AnsiFromDiscText(CdTextField(media_.text, flags, params->dwTrack)).value_or("");
+    if (text.size() >= params->dwRetSize) return MCIERR_PARAM_OVERFLOW;
+    std::memcpy(params->lpstrReturn, text.c_str(), text.size() + 1);
     return 0;
 }
 

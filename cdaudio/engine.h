@@ -68,6 +68,7 @@ private:
     DWORD Status(UINT instance, DWORD flags, MCI_STATUS_PARMS* params);
     DWORD StatusValue(const Instance& instance, DWORD flags, const MCI_STATUS_PARMS& params, DWORD* answer) const;
     DWORD GetDevCaps(DWORD flags, MCI_GETDEVCAPS_PARMS* params);
+    DWORD Info(DWORD flags, MCI_INFO_PARMS* params) const;
     DWORD Door(bool open);
     void EndPlay(State next, WPARAM code);
     void FinishNotify(WPARAM code);

@@ -25,7 +25,12 @@ public:
 
     MediaSnapshot Media() override {
         std::lock_guard lock(mutex_);
-        return {trayOpen_, !trayOpen_, true, trayOpen_ ? Toc{} : layout_.toc};
+        MediaSnapshot media{trayOpen_, !trayOpen_, true, {}, {}};
+        if (media.ready) {
+            media.toc = layout_.toc;
+            media.text = text_;
+        }
+        return media;
     }
     // An image has no tray; opening it takes the disc out and closing puts the same disc back.
     bool SetTray(bool open) override {

@@ -1,5 +1,6 @@
 #include "cdaudio/image_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -27,9 +28,17 @@ void WriteSamples(std::ofstream& out, const int16_t* samples, size_t count) {
 uint32_t Le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
+// A sheet has no escape for a double quote inside a quoted text.
+void TextLine(std::ofstream& cue, const char* indent, const char* keyword, std::string text) {
+    if (text.empty()) return;
+    std::replace(text.begin(), text.end(), '"', '\'');
+    cue << indent << keyword << " \"" << text << "\"\n";
+}
+
 }  // namespace
 
-bool WriteCueBin(const std::filesystem::path& cuePath, const std::vector<ImageTrack>& tracks, std::string* error) {
+bool WriteCueBin(const std::filesystem::path& cuePath, const std::vector<ImageTrack>& tracks, std::string* error,
+                 const CdTextFields& disc) {
     auto binPath = std::filesystem::path(cuePath).replace_extension(".bin");
     std::ofstream bin(binPath, std::ios::binary | std::ios::trunc);
     std::ofstream cue(cuePath, std::ios::trunc);
@@ -37,6 +46,8 @@ bool WriteCueBin(const std::filesystem::path& cuePath, const std::vector<ImageTr
         *error = "cannot write " + cuePath.string();
         return false;
     }
+    TextLine(cue, "", "PERFORMER", disc.performer);
+    TextLine(cue, "", "TITLE", disc.title);
     cue << "FILE \"" << binPath.filename().string() << "\" BINARY\n";
     uint64_t frame = 0;
     const std::vector<int16_t> silence(kSamplesPerFrame * 2, 0);
@@ -44,6 +55,7 @@ bool WriteCueBin(const std::filesystem::path& cuePath, const std::vector<ImageTr
         char header[64];
         std::snprintf(header, sizeof header, "  TRACK %02zu AUDIO\n", t + 1);
         cue << header;
+        TextLine(cue, "    ", "TITLE", tracks[t].title);
         if (t > 0 && tracks[t].pregapFrames > 0) {
             cue << "    INDEX 00 " << Msf(frame) << "\n";
             for (uint32_t i = 0; i < tracks[t].pregapFrames; ++i) WriteSamples(bin, silence.data(), silence.size());

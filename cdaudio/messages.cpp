@@ -32,6 +32,23 @@ UINT OpenedInstance(const Reply& reply) {
     return open.wDeviceID;
 }
 
+Reply InfoTextReply(DWORD result, const MCI_INFO_PARMS& params) {
+    Reply reply{Kind::Reply, result, PackParams(MCI_INFO, &params), {}};
+    if (result == 0 && params.lpstrReturn) reply.text = params.lpstrReturn;
+    return reply;
+}
+
+DWORD ReadInfoTextReply(const Reply& reply, MCI_INFO_PARMS* params) {
+    if (!params || !params->lpstrReturn || params->dwRetSize == 0) return reply.result ? reply.result : MCIERR_MISSING_PARAMETER;
+    params->lpstrReturn[0] = '\0';
+    if (reply.result != 0) return reply.result;
+    if (reply.text.size() >= params->dwRetSize) return MCIERR_PARAM_OVERFLOW;
+    for (char c : reply.text)
+        if (static_cast<unsigned char>(c) < 0x20) return MCIERR_HARDWARE;
+    std::memcpy(params->lpstrReturn, reply.text.c_str(), reply.text.size() + 1);
+    return 0;
+}
+
 // Instance first, then the callback window; the code rides in the result.
 Reply NotificationMessage(const Notification& note) {
     return {Kind::Notify, static_cast<uint32_t>(note.code), {note.instance, note.callback, 0, 0}, {}};

@@ -33,6 +33,14 @@ void ReadCommandReply(const Reply& reply, UINT message, void* params);
 // The instance an MCI_OPEN reply hands out.
 UINT OpenedInstance(const Reply& reply);
 
+// MCI_INFO: the server answers into a buffer of its own, at most kMaxText
+// bytes, and the text comes back in the reply. The reader refuses a text that
+// does not fit the caller's buffer (MCIERR_PARAM_OVERFLOW) or that holds a
+// zero or control byte (MCIERR_HARDWARE): the caller gets an empty text.
+constexpr DWORD kMaxInfoReturn = kMaxText + 1;
+Reply InfoTextReply(DWORD result, const MCI_INFO_PARMS& params);
+DWORD ReadInfoTextReply(const Reply& reply, MCI_INFO_PARMS* params);
+
 // A play with MCI_NOTIFY that ended: for the instance that asked, posted to
 // its callback window.
 struct Notification {

@@ -90,6 +90,11 @@ std::array<uint32_t, 4> PackParams(UINT message, const void* params) {
         auto* p = static_cast<const MCI_GETDEVCAPS_PARMS*>(params);
         return {p->dwCallback, p->dwReturn, p->dwItem, 0};
     }
+    case MCI_INFO: {
+        // The buffer stays with the caller; only its size travels.
+        auto* p = static_cast<const MCI_INFO_PARMS*>(params);
+        return {p->dwCallback, p->dwRetSize, p->dwTrack, 0};
+    }
     default: return {static_cast<const MCI_GENERIC_PARMS*>(params)->dwCallback, 0, 0, 0};
     }
 }
@@ -107,6 +112,13 @@ void UnpackParams(UINT message, const std::array<uint32_t, 4>& f, void* params) 
     case MCI_SET: *static_cast<MCI_SET_PARMS*>(params) = {f[0], f[1], f[2]}; break;
     case MCI_STATUS: *static_cast<MCI_STATUS_PARMS*>(params) = {f[0], f[1], f[2], f[3]}; break;
     case MCI_GETDEVCAPS: *static_cast<MCI_GETDEVCAPS_PARMS*>(params) = {f[0], f[1], f[2]}; break;
+    case MCI_INFO: {
+        auto* p = static_cast<MCI_INFO_PARMS*>(params);
+        p->dwCallback = f[0];
+        p->dwRetSize = f[1];
+        p->dwTrack = f[2];
+        break;
+    }
     default: static_cast<MCI_GENERIC_PARMS*>(params)->dwCallback = f[0]; break;
     }
 }

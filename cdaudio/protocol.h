@@ -2,7 +2,7 @@
 // SOCK_SEQPACKET socket, so every message arrives whole or not at all; each
 // is a fixed little-endian layout checked field by field on arrival. MCI
 // parameter blocks travel as up to four 32-bit fields in their own order
-// (callback first); strings never travel.
+// (callback first); strings travel only in replies, as the reply's text.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -46,7 +46,7 @@ struct Reply {
     Kind kind = Kind::Reply;
     uint32_t result = 0;
     std::array<uint32_t, 4> fields{};
-    std::string text;  // Info text, or the bytes of an AUXCAPS record
+    std::string text;  // Info text, the bytes of an AUXCAPS record, or an MCI_INFO answer
 };
 
 std::array<uint8_t, kRequestSize> EncodeRequest(const Request& request);
@@ -66,6 +66,7 @@ union ParamBlock {
     MCI_SET_PARMS set;
     MCI_STATUS_PARMS status;
     MCI_GETDEVCAPS_PARMS caps;
+    MCI_INFO_PARMS info;
     ParamBlock() : status() {}
 };
 

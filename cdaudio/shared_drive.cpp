@@ -20,6 +20,7 @@ DWORD SharedDrive::SendCommand(UINT deviceId, UINT message, DWORD flags, void* p
         return 0;
     }
     if (!reply) return MCIERR_HARDWARE_GONE;
+    if (message == MCI_INFO) return wire::ReadInfoTextReply(*reply, static_cast<MCI_INFO_PARMS*>(params));
     wire::ReadCommandReply(*reply, message, params);
     if (reply->result == 0 && message == MCI_SET && (flags & MCI_SET_TIME_FORMAT) && params) {
         std::lock_guard lock(mapMutex_);

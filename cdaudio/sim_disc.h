@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cdaudio/cd_text.h"
 #include "cdaudio/toc.h"
 
 namespace cdaudio {
@@ -32,6 +33,7 @@ struct SimDisc {
     bool trayOpen = false;
     bool canEject = true;
     bool tones = true;
+    std::optional<CdText> text = std::nullopt;  // given by tests only; the file format has none
 
     // A ready disc of audio tracks with these lengths ("m:s:f" or "m:s").
     static SimDisc FromLengths(const std::vector<std::string>& lengths);

@@ -20,7 +20,10 @@ MediaSnapshot SimDriver::Media() {
     media.trayOpen = disc_.trayOpen;
     media.canEject = disc_.canEject;
     media.ready = !disc_.trayOpen && disc_.disc == SimDisc::DiscState::Ready;
-    if (media.ready) media.toc = disc_.toc;
+    if (media.ready) {
+        media.toc = disc_.toc;
+        media.text = disc_.text;
+    }
     return media;
 }
 

@@ -13,6 +13,7 @@ constexpr UINT MCI_CLOSE = 0x0804;
 constexpr UINT MCI_PLAY = 0x0806;
 constexpr UINT MCI_STOP = 0x0808;
 constexpr UINT MCI_PAUSE = 0x0809;
+constexpr UINT MCI_INFO = 0x080A;
 constexpr UINT MCI_GETDEVCAPS = 0x080B;
 constexpr UINT MCI_SET = 0x080D;
 constexpr UINT MCI_STATUS = 0x0814;
@@ -41,6 +42,14 @@ constexpr DWORD MCI_STATUS_LENGTH = 1;
 constexpr DWORD MCI_STATUS_POSITION = 2;
 constexpr DWORD MCI_STATUS_NUMBER_OF_TRACKS = 3;
 constexpr DWORD MCI_STATUS_MODE = 4;
+
+// MCI_INFO flags. The old CD audio device answered no texts of the disc;
+// these two ask for its CD-Text, of the disc or, with MCI_TRACK, of track
+// dwTrack. They are ours, chosen in a range that no flag of any command here
+// uses (the common flags take 0x1 to 0x10, the commands' own 0x100 to
+// 0x2000), so they cannot be mistaken for one.
+constexpr DWORD MCI_INFO_CDTEXT_TITLE = 0x00010000;
+constexpr DWORD MCI_INFO_CDTEXT_PERFORMER = 0x00020000;
 
 // MCI_GETDEVCAPS flags and items.
 constexpr DWORD MCI_GETDEVCAPS_ITEM = 0x00000100;
@@ -71,6 +80,8 @@ constexpr DWORD MCIERR_INVALID_DEVICE_NAME = MCIERR_BASE + 7;
 constexpr DWORD MCIERR_OUTOFRANGE = MCIERR_BASE + 26;
 constexpr DWORD MCIERR_MISSING_PARAMETER = MCIERR_BASE + 17;
 constexpr DWORD MCIERR_UNSUPPORTED_FUNCTION = MCIERR_BASE + 18;
+constexpr DWORD MCIERR_PARAM_OVERFLOW = MCIERR_BASE + 19;  // the text does not fit the buffer
+constexpr DWORD MCIERR_FLAGS_NOT_COMPATIBLE = MCIERR_BASE + 28;
 constexpr DWORD MCIERR_DEVICE_NOT_READY = MCIERR_BASE + 20;
 constexpr DWORD MCIERR_CANNOT_LOAD_DRIVER = MCIERR_BASE + 10;
 constexpr DWORD MCIERR_BAD_INTEGER = MCIERR_BASE + 14;
@@ -101,6 +112,14 @@ struct MCI_STATUS_PARMS {
     DWORD dwCallback = 0;
     DWORD dwReturn = 0;
     DWORD dwItem = 0;
+    DWORD dwTrack = 0;
+};
+// MCI_INFO: the answer is a zero-terminated ANSI text in lpstrReturn, a
+// buffer of dwRetSize bytes. dwTrack is ours, for the track's CD-Text.
+struct MCI_INFO_PARMS {
+    DWORD dwCallback = 0;
+    char* lpstrReturn = nullptr;
+    DWORD dwRetSize = 0;
     DWORD dwTrack = 0;
 };
 struct MCI_GETDEVCAPS_PARMS {

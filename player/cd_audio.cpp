@@ -44,6 +44,14 @@ bool TCdAudio::CanEject() {
     return mciSendCommand(Shared.CdDeviceId, MCI_GETDEVCAPS, MCI_GETDEVCAPS_ITEM | MCI_WAIT, &caps) != 0 || caps.dwReturn;
 }
 
+DWORD TCdAudio::DiscText(DWORD item, BYTE track, char* dest, DWORD size) {
+    MCI_INFO_PARMS info;
+    info.lpstrReturn = dest;
+    info.dwRetSize = size;
+    info.dwTrack = track;
+    return mciSendCommand(Shared.CdDeviceId, MCI_INFO, item | (track ? MCI_TRACK : 0) | MCI_WAIT, &info);
+}
+
 DWORD TCdAudio::Play(DWORD flags) { return mciSendCommand(Shared.CdDeviceId, MCI_PLAY, flags, &Shared.PlayParams); }
 
 DWORD TCdAudio::PlayFrom(DWORD from, DWORD flags) {

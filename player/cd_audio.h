@@ -26,6 +26,10 @@ public:
     std::optional<DWORD> Query(DWORD item, BYTE track = 0);
     // MCI_FORMAT_TMSF is the player's; another is set only for a moment.
     void SetTimeFormat(DWORD format);
+    // One CD-Text item (MCI_INFO_CDTEXT_TITLE or MCI_INFO_CDTEXT_PERFORMER)
+    // of the disc, or of a track when track is not 0, as ANSI text in dest.
+    // Returns the device's result, 0 for success; dest is empty otherwise.
+    DWORD DiscText(DWORD item, BYTE track, char* dest, DWORD size);
 
     // A play with the shared block as it stands, or from a start point: dwFrom
     // is set and MCI_FROM added. Both return the device's result, 0 for success.

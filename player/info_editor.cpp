@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 constexpr int IdTrackName = 102;
@@ -54,8 +55,7 @@ void TInfoEditor::Command(int id, int notifyCode) {
 
 // Saves what was typed, then moves one track on or back within the record.
 void TInfoEditor::Step(int delta) {
-    AcceptOffer();
-    SaveAll();
+    SaveAll(true);
     int track = ShownTrack_ + delta;
     if (track < 1 || track > static_cast<int>(TrackSlots())) return;
     ShownTrack_ = static_cast<BYTE>(track);
@@ -77,7 +77,10 @@ void TInfoEditor::LoadDisc(DWORD discLength, BYTE trackCount) {
     bool visible = IsWindowVisible(Handle());
     bool alreadyShown = visible && ShowsRecord && key == ShownKey;
     bool popUp = !known && arrived;
-    if (arrived) Suggested = popUp && Suggest ? Suggest() : std::nullopt;
+    if (popUp && Suggest) {
+        Offered = Suggest();
+        OfferedKey = key;
+    }
     if (popUp || (visible && !alreadyShown)) ShowEditor();
 }
 
@@ -85,38 +88,78 @@ void TInfoEditor::ShowEditor() {
     ShowWindow(Handle(), SW_SHOW);
     ShownKey = Database->Key();
     ShowsRecord = Database->Loaded();
+    // Names offered for another disc are forgotten once the editor shows a
+    // different one.
+    if (Offered && !(ShowsRecord && OfferedKey == ShownKey)) Offered.reset();
     ShownTrack_ = 1;
     ShowTrack();
     char text[41] = "";
-    Database->GetSlot(0, text);
+    SlotText(0, text);
     SetDlgItemText(Handle(), IdTitle, text);
-    text[0] = '\0';
-    Database->GetSlot(TrackSlots() + 1, text);
+    SlotText(TrackSlots() + 1, text);
     SetDlgItemText(Handle(), IdArtist, text);
     SendDlgItemMessage(Handle(), IdTitle, EM_SETMODIFY, FALSE, 0);
     SendDlgItemMessage(Handle(), IdArtist, EM_SETMODIFY, FALSE, 0);
-    if (Suggested) {
-        Offer(IdTitle, Suggested->Title);
-        Offer(IdArtist, Suggested->Artist);
-    }
 }
 
 void TInfoEditor::ShowTrack() {
     char text[41] = "";
-    Database->GetSlot(ShownTrack_, text);
+    SlotText(ShownTrack_, text);
     SetDlgItemText(Handle(), IdTrackName, text);
     SendDlgItemMessage(Handle(), IdTrackName, EM_SETMODIFY, FALSE, 0);
-    if (Suggested && ShownTrack_ <= Suggested->Tracks.size()) Offer(IdTrackName, Suggested->Tracks[ShownTrack_ - 1]);
     char number[8];
     std::snprintf(number, sizeof number, "%02u", static_cast<unsigned>(ShownTrack_));
     SetDlgItemText(Handle(), IdTrackNumber, number);
 }
 
-void TInfoEditor::SaveAll() {
+// What the fields show for a slot: the names offered while the user has not
+// taken them, else the record's. At most 40 characters, as a slot holds.
+void TInfoEditor::SlotText(unsigned slot, char* text) const {
+    text[0] = '\0';
+    if (!Offered) {
+        Database->GetSlot(slot, text);
+        return;
+    }
+    const std::string* name = OfferedName(slot);
+    if (!name) return;
+    size_t length = std::min<size_t>(name->size(), FieldLimit);
+    std::memcpy(text, name->data(), length);
+    text[length] = '\0';
+}
+
+const std::string* TInfoEditor::OfferedName(unsigned slot) const {
+    if (slot == 0) return &Offered->Title;
+    if (slot == TrackSlots() + 1) return &Offered->Artist;
+    if (slot <= Offered->Tracks.size()) return &Offered->Tracks[slot - 1];
+    return nullptr;
+}
+
+// Offered names are taken when the user steps to another track or changes a
+// field; an activation change alone (the pop-up itself, a close) takes none.
+void TInfoEditor::SaveAll(bool stepping) {
     if (!Database->Loaded()) return;
+    if (Offered && (stepping || AnyFieldModified())) TakeOffered();
     SaveField(IdTitle, 0);
     SaveField(IdArtist, TrackSlots() + 1);
     SaveField(IdTrackName, ShownTrack_);
+}
+
+// Every offered name goes into the record, then the record to the file in
+// one store; fields the user changed are saved over them afterwards.
+void TInfoEditor::TakeOffered() {
+    char text[FieldLimit + 1];
+    for (unsigned slot = 0; slot <= TrackSlots() + 1; ++slot) {
+        SlotText(slot, text);
+        Database->SetSlot(slot, text);
+    }
+    Offered.reset();
+    Store();
+}
+
+bool TInfoEditor::AnyFieldModified() const {
+    for (int id : {IdTitle, IdArtist, IdTrackName})
+        if (SendDlgItemMessage(Handle(), id, EM_GETMODIFY, 0, 0)) return true;
+    return false;
 }
 
 void TInfoEditor::SaveField(int control, unsigned slot) {
@@ -124,13 +167,17 @@ void TInfoEditor::SaveField(int control, unsigned slot) {
     char text[FieldLimit + 1] = "";
     GetDlgItemText(Handle(), control, text, sizeof text);
     Database->SetSlot(slot, text);
+    Store();
+    SendDlgItemMessage(Handle(), control, EM_SETMODIFY, FALSE, 0);
+}
+
+void TInfoEditor::Store() {
     if (!Database->Store() && !StoreFailureTold && StoreFailed) {
         // The user's names would otherwise vanish without a word.
         StoreFailureTold = true;
         StoreFailed();
     }
     TellDamage();
-    SendDlgItemMessage(Handle(), control, EM_SETMODIFY, FALSE, 0);
 }
 
 void TInfoEditor::GetTitle(char* dest) const { Database->GetSlot(0, dest); }
@@ -147,28 +194,6 @@ void TInfoEditor::TellDamage() {
     if (DamageTold || !Damaged || !Database->DamagedAt()) return;
     DamageTold = true;
     Damaged(*Database->DamagedAt());
-}
-
-// A suggested name goes only into a field the record leaves empty. It is
-// not marked as changed: activating or leaving the editor stores only what
-// the user typed.
-void TInfoEditor::Offer(int control, const std::string& text) {
-    if (text.empty() || GetWindowTextLength(GetDlgItem(Handle(), control)) > 0) return;
-    SetDlgItemText(Handle(), control, text.c_str());
-}
-
-// Moving to another track confirms the names offered: the fields as they
-// stand and every other track's suggested name go into the record.
-void TInfoEditor::AcceptOffer() {
-    if (!Suggested) return;
-    std::size_t tracks = std::min<std::size_t>(TrackSlots(), Suggested->Tracks.size());
-    for (unsigned track = 1; track <= tracks; ++track) {
-        char text[FieldLimit + 1] = "";
-        Database->GetSlot(track, text);
-        if (track != ShownTrack_ && text[0] == '\0') Database->SetSlot(track, Suggested->Tracks[track - 1].c_str());
-    }
-    Suggested.reset();
-    for (int id : {IdTitle, IdArtist, IdTrackName}) SendDlgItemMessage(Handle(), id, EM_SETMODIFY, TRUE, 0);
 }
 
 unsigned TInfoEditor::TrackSlots() const { return Database->Key().TrackCount; }

@@ -31,9 +31,11 @@ public:
     // its records cannot be read.
     void OnDamaged(std::function<void(unsigned long long at)> tell) { Damaged = std::move(tell); }
 
-    // Asked when the editor pops up by itself for an unknown disc: names to
-    // offer in its empty fields. Nothing is stored until the user moves to
-    // another track ("&next", "prev", Enter), which takes them all.
+    // Asked when the editor pops up by itself for a disc the database does
+    // not know: names that fill its fields to start with. They are offered,
+    // not stored: they reach the database when the user takes them, by
+    // stepping to another track ("prev", "&next", Enter) or by changing a
+    // field; closing the editor without either keeps nothing.
     void OnUnknownDisc(std::function<std::optional<TDiscNames>()> suggest) { Suggest = std::move(suggest); }
 
     BYTE ShownTrack() const { return ShownTrack_; }
@@ -46,12 +48,15 @@ protected:
 private:
     void Step(int delta);
     void ShowTrack();
-    void SaveAll();
+    void SaveAll(bool stepping = false);
+    void TakeOffered();
+    bool AnyFieldModified() const;
+    void SlotText(unsigned slot, char* text) const;
+    const std::string* OfferedName(unsigned slot) const;
+    void Store();
     void SaveField(int control, unsigned slot);
     unsigned TrackSlots() const;  // n of the record in memory
     void TellDamage();
-    void Offer(int control, const std::string& text);
-    void AcceptOffer();
 
     std::unique_ptr<TTitleDatabase> Database;
     BYTE ShownTrack_ = 1;
@@ -59,10 +64,11 @@ private:
     bool ShowsRecord = false;
     TDiscKey PresentKey;      // the disc in the drive, while DiscPresent
     bool DiscPresent = false;
+    std::function<std::optional<TDiscNames>()> Suggest;
+    std::optional<TDiscNames> Offered;  // shown in the fields, not yet stored
+    TDiscKey OfferedKey;                // the disc they were offered for
     std::function<void()> StoreFailed;
     bool StoreFailureTold = false;
     std::function<void(unsigned long long)> Damaged;
     bool DamageTold = false;
-    std::function<std::optional<TDiscNames>()> Suggest;
-    std::optional<TDiscNames> Suggested;  // offered for the disc that arrived last, until accepted
 };

@@ -6,12 +6,14 @@
 // editor.
 #pragma once
 #include <memory>
+#include <optional>
 
 #include "platform/window.h"
 #include "player/activity_picture.h"
 #include "player/cd_audio.h"
 #include "player/cddb_names.h"
 #include "player/check_box_pictures.h"
+#include "player/disc_names.h"
 #include "player/display_panel.h"
 #include "player/info_editor.h"
 #include "player/player_ids.h"
@@ -46,9 +48,6 @@ public:
     bool TensOn() const { return TensOn_; }
     bool TwentiesOn() const { return TwentiesOn_; }
     const TTrackQueue* Queue() const { return Queue_.get(); }  // none before queue mode was first on
-    // Names offered in the editor for an unknown disc.
-    std::optional<TDiscNames> SuggestedNames();
-
 protected:
     void SetupWindow() override;
     void Command(int id, int notifyCode) override;
@@ -101,6 +100,8 @@ private:
 
     void SetCheck(int id, bool on);
     void ShowMessage(const char* text, UINT icon, HWND owner);
+    // Names for a disc the database does not know, offered in the editor.
+    std::optional<TDiscNames> SuggestedNames();
 
     // The pieces. The about box (126) lives only around its modal run.
     TPlayerShared Shared_;

@@ -1,12 +1,15 @@
 // Feeds arbitrary packets to the server's request decoder and, when one
-// decodes, to the device service over a simulated drive.
+// decodes, to the device service over a simulated drive; and to the client's
+// reply decoder and its reader of MCI_INFO texts.
 #include "cdaudio/device_service.h"
+#include "cdaudio/messages.h"
 #include "cdaudio/sim_disc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static cdaudio::DeviceService* service = [] {
         auto* s = new cdaudio::DeviceService({});
-        cdaudio::MediaSnapshot media{false, true, true, cdaudio::SimDisc::FromLengths({"00:10", "01:00"}).toc};
+        cdaudio::MediaSnapshot media{false, true, true, cdaudio::SimDisc::FromLengths({"00:10", "01:00"}).toc, {}};
+        media.text = cdaudio::CdText{{"Album", "Band", ""}, {{"One", "", ""}, {"Caf\xC3\xA9", "", ""}}, "", {}};
         s->GetEngine().SetMedia(media);
         // One instance on each connection lives through the whole run, so
         // that inputs reach the commands on an open device.
@@ -27,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (request->kind == cdaudio::wire::Kind::Command && request->message == MCI_OPEN && reply.result == 0)
             service->Handle(connection, {cdaudio::wire::Kind::Command, reply.fields[1], MCI_CLOSE, 0, {}});
     }
-    cdaudio::wire::DecodeReply(data, size);
+    if (auto reply = cdaudio::wire::DecodeReply(data, size)) {
+        char text[41];
+        MCI_INFO_PARMS info;
+        info.lpstrReturn = text;
+        info.dwRetSize = sizeof text;
+        cdaudio::wire::ReadInfoTextReply(*reply, &info);
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 // demodisc <out.cue>: writes the demo disc, four short pieces that differ in
 // key, metre, tempo and sound, so skipping between tracks is easy to hear.
+// The sheet names the disc and its tracks, as CD-Text would, so that a first
+// start shows the editor filled in.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -101,11 +103,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: demodisc <out.cue>\n");
         return 2;
     }
+    struct Piece {
+        Mix (*music)();
+        const char* title;  // UTF-8
+    };
+    const Piece pieces[] = {{Morning, "Morning Arpeggio"},
+                            {Waltz, "Waltz at the Caf\u00e9"},
+                            {Dusk, "Dusk in A Minor"},
+                            {Journey, "The Long Way Home"}};
     std::vector<cdaudio::ImageTrack> tracks;
-    for (Mix (*piece)() : {Morning, Waltz, Dusk, Journey})
-        tracks.push_back({piece().Render(), tracks.empty() ? 0u : 150u});  // two-second pregaps
+    for (const Piece& piece : pieces)
+        tracks.push_back({piece.music().Render(), tracks.empty() ? 0u : 150u, piece.title});  // two-second pregaps
+    cdaudio::CdTextFields disc{"Four Little Pieces", "The Sorvane Players", ""};
     std::string error;
-    if (!cdaudio::WriteCueBin(argv[1], tracks, &error)) {
+    if (!cdaudio::WriteCueBin(argv[1], tracks, &error, disc)) {
         std::fprintf(stderr, "demodisc: %s\n", error.c_str());
         return 1;
     }

@@ -25,8 +25,10 @@ struct Session {
     platform::Harness harness;
     std::shared_ptr<cdaudio::LocalDrive> drive;
 
-    explicit Session(cdaudio::SimDisc disc) {
-        drive = cdaudio::InstallLocalDrive(cdaudio::DriveConfig::Sim(std::move(disc), cdaudio::DriveConfig::Output::Null));
+    explicit Session(cdaudio::SimDisc disc)
+        : Session(cdaudio::DriveConfig::Sim(std::move(disc), cdaudio::DriveConfig::Output::Null)) {}
+    explicit Session(const cdaudio::DriveConfig& config) {
+        drive = cdaudio::InstallLocalDrive(config);
         harness.AddClockFollower([d = drive](uint64_t now) { d->AdvanceTo(now); });
     }
     void Wait(int ms) { harness.Advance(std::chrono::milliseconds(ms)); }
@@ -99,6 +101,18 @@ bool PlayerWindows(const fs::path& out) {
     return ok;
 }
 
+// The first start on the demo disc: the editor pops up with the names the
+// disc's CUE sheet carries.
+bool DemoDiscEditor(const fs::path& out) {
+    Session s(cdaudio::DriveConfig::Image(cdaudio::DemoImagePath(), cdaudio::DriveConfig::Output::Null));
+    TPlayerDialog player;
+    if (!player.Create()) return false;
+    ShowWindow(player.Handle(), SW_SHOW);
+    s.Wait(600);
+    SendMessage(player.InfoEditor()->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    return s.Shot(player.InfoEditor()->Handle(), out / "info-editor-cd-text.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +132,7 @@ int main(int argc, char** argv) {
     }
     fs::current_path(scratch);
     bool ok = PlayerWindows(out);
+    ok &= DemoDiscEditor(out);
     cdaudio::UninstallDrive();
     fs::current_path(out);
     fs::remove_all(scratch);
