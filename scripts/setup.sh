@@ -10,6 +10,7 @@ packages=(
   fonts-dseg python3 python3-fonttools
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth pulseaudio
+  dbus-daemon dbus-bin libglib2.0-bin playerctl
 )
 
 missing=()
