@@ -412,10 +412,14 @@ QVariantMap DBusMediaRemote::PlayerProperties(const MediaState& state) const {
     };
 }
 
+// Most publishes only move the position on: then no property is compared.
 void DBusMediaRemote::Publish(const MediaState& state) {
     MediaState before = state_;
     state_ = state;
-    AnnounceChanges(before);
+    int64_t positionBefore = before.positionUs;
+    before.positionUs = state.positionUs;
+    if (!(before == state)) AnnounceChanges(before);
+    before.positionUs = positionBefore;
     if (!seeking_ && Jumped(before)) EmitSeeked();
     sincePublish_.restart();
 }
