@@ -147,7 +147,11 @@ TEST_F(MediaControlTest, TheDesktopSeesTheNamesTheDisplaysShow) {
     SendMessage(Editor(), WM_CLOSE, 0, 0);
 
     // Without a disc the desktop sees no track and nothing to play; another
-    // disc brings its own lengths and no names.
+    // disc brings its own lengths and no names, also for the same track number.
+    Ask(MediaVerb::Previous);
+    Wait(600);
+    ASSERT_EQ(State().trackNumber, 1);
+    std::string firstDiscTrackOne = State().trackKey;
     drive_->OpenTray();
     Wait(400);
     EXPECT_FALSE(State().hasTrack);
@@ -158,6 +162,7 @@ TEST_F(MediaControlTest, TheDesktopSeesTheNamesTheDisplaysShow) {
     EXPECT_TRUE(State().hasTrack);
     EXPECT_EQ(State().trackNumber, 1);
     EXPECT_EQ(State().lengthUs, 120 * Second);
+    EXPECT_NE(State().trackKey, firstDiscTrackOne);
     EXPECT_EQ(State().album, "");
     EXPECT_EQ(State().title, "");
 }
