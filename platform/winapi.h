@@ -192,6 +192,7 @@ constexpr DWORD SBS_VERT = 0x0001;
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;
+constexpr int SW_RESTORE = 9;  // shows it, out of the task bar when it was minimized
 
 // SetWindowPos flags.
 constexpr UINT SWP_NOSIZE = 0x0001;

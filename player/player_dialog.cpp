@@ -58,6 +58,7 @@ void TPlayerDialog::SetupWindow() {
     VolumeDialog_ = std::make_unique<TVolumeDialog>(this, Shared_);
     VolumeDialog_->Create();
     if (Shared_.CdAuxDevice != -1 && ShowVolume) ShowWindow(VolumeDialog_->Handle(), SW_SHOW);
+    Media_.Connect();
 }
 
 void TPlayerDialog::ShutDown() {
@@ -69,6 +70,7 @@ void TPlayerDialog::ShutDown() {
         Settings = {Shared_.IntroLength, ShowVolume, {rect.left, rect.top}};
         Settings.Write();
     }
+    Media_.Disconnect();
     Cd.Close();
     WinHelp(Handle(), HelpFile, HELP_QUIT, 0);
     KillTimer(Handle(), StatusTimer);
@@ -85,7 +87,10 @@ void TPlayerDialog::ShutDown() {
 LRESULT TPlayerDialog::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_TIMER:
-        if (wParam == StatusTimer) Poll();
+        if (wParam == StatusTimer) {
+            Poll();
+            Media_.Refresh();
+        }
         return 0;
     case MM_MCINOTIFY:
         EndOfPlay(wParam);

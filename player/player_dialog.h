@@ -16,6 +16,7 @@
 #include "player/disc_names.h"
 #include "player/display_panel.h"
 #include "player/info_editor.h"
+#include "player/media_control.h"
 #include "player/player_ids.h"
 #include "player/player_settings.h"
 #include "player/pp_repeat.h"
@@ -48,6 +49,11 @@ public:
     bool TensOn() const { return TensOn_; }
     bool TwentiesOn() const { return TwentiesOn_; }
     const TTrackQueue* Queue() const { return Queue_.get(); }  // none before queue mode was first on
+    DWORD ModeSeen() const { return LastMode; }
+    bool RepeatIsOn() const { return RepeatOn; }
+    bool RandomIsOn() const { return RandomOn; }
+    TMediaControl& Media() { return Media_; }
+
 protected:
     void SetupWindow() override;
     void Command(int id, int notifyCode) override;
@@ -120,6 +126,7 @@ private:
     std::unique_ptr<TTrackQueue> Queue_;  // made anew each time queue mode is switched on
     std::unique_ptr<TInfoEditor> InfoEditor_;
     std::unique_ptr<TVolumeDialog> VolumeDialog_;
+    TMediaControl Media_{*this};  // the player on the desktop's media controls
 
     // The player's flags.
     BYTE SelectedTrack_ = 1;

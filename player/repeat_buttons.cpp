@@ -52,6 +52,11 @@ void seek::Accelerate(BYTE& step, BYTE& tickCount) {
     ++tickCount;
 }
 
+void seek::PlayFromTarget(TPlayerShared& shared, TCdAudio& cd) {
+    bool toEndPoint = static_cast<int32_t>(shared.PlayParams.dwTo) > 0;
+    cd.PlayFrom(shared.CurrentPosition, MCI_NOTIFY | (toEndPoint ? MCI_TO : 0));
+}
+
 // ---- TRepeatButton: press, hold, release ----
 
 TRepeatButton::TRepeatButton(TWindow* owner, int controlId, TPlayerShared& shared, TCdAudio& cd)
@@ -96,14 +101,11 @@ void TRepeatButton::Press() {
     StartTimer(SeekPeriodMs);
 }
 
-// The drive plays from the target towards the end point of the last play,
-// and tells the main window when it gets there, as after every play.
 LRESULT TRepeatButton::Release(UINT message, WPARAM wParam, LPARAM lParam) {
     StopTimer();
     Shared.Seeking = false;
     LRESULT result = DefWindowProc(message, wParam, lParam);
-    bool toEndPoint = static_cast<int32_t>(Shared.PlayParams.dwTo) > 0;
-    Cd.PlayFrom(Shared.CurrentPosition, MCI_NOTIFY | (toEndPoint ? MCI_TO : 0));
+    seek::PlayFromTarget(Shared, Cd);
     return result;
 }
 

@@ -101,4 +101,9 @@ bool Backward(DWORD& position, BYTE step, BYTE track);
 // more second after every nine further ticks, up to 59.
 void Accelerate(BYTE& step, BYTE& tickCount);
 
+// What ends every seek: the drive plays from the target (CurrentPosition)
+// towards the end point of the last play, and tells the main window when it
+// gets there, as after every play.
+void PlayFromTarget(TPlayerShared& shared, TCdAudio& cd);
+
 }  // namespace seek

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth pulseaudio
   libxcb1-dev xdotool
   dpkg-dev desktop-file-utils appstream
+  dbus-daemon dbus-bin libglib2.0-bin playerctl
 )
 
 missing=()

@@ -161,6 +161,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         window->widget->hide();
     } else {
         if (!wasVisible) platform::detail::FollowOwner(*window);
+        if (command == SW_RESTORE) window->widget->setWindowState(window->widget->windowState() & ~Qt::WindowMinimized);
         window->widget->show();
         if (!window->isControl) {
             window->widget->raise();

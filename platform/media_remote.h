@@ -1,0 +1,73 @@
+// A media player's remote control on the desktop: while a program runs, the
+// desktop (its sound menu, media keys, command-line clients) sees it as a
+// media player, reads what it plays and asks it to play, pause, skip, seek,
+// come to the front or quit. The program pushes its state as a plain value
+// whenever it may have changed; the layer tells the desktop what changed.
+// Requests arrive on the program's thread, in its message handling, like
+// any other input.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+enum class MediaPlayback { Stopped, Playing, Paused };
+enum class MediaLoop { None, Track, Playlist };
+enum class MediaVerb { Play, Pause, PlayPause, Stop, Next, Previous, Raise, Quit };
+
+struct MediaState {
+    MediaPlayback playback = MediaPlayback::Stopped;
+    MediaLoop loop = MediaLoop::None;
+    bool shuffle = false;
+    bool canPlay = false, canPause = false, canSeek = false;
+    bool canGoNext = false, canGoPrevious = false;
+
+    // The current item; without one the desktop shows nothing playing.
+    bool hasTrack = false;
+    std::string trackKey;  // tells this item from every other: letters, digits and '_'
+    int trackNumber = 0;
+    int64_t lengthUs = 0;  // 0: unknown
+    // Windows ANSI texts; an empty one is left out.
+    std::string title, album, artist;
+
+    // Where the current item is; read by the desktop when it asks, never
+    // announced as a change of its own.
+    int64_t positionUs = 0;
+
+    bool operator==(const MediaState&) const = default;
+};
+
+// What the desktop asks for. Each handler may be empty (the request is then
+// answered and ignored). After a seek or a new position has been handled,
+// the layer tells the desktop that the position jumped; it does the same
+// when a published position jumps by itself (the program's own seeking).
+struct MediaRequests {
+    std::function<void(MediaVerb)> verb;
+    std::function<void(int64_t offsetUs)> seek;  // relative to the position
+    std::function<void(const std::string& trackKey, int64_t positionUs)> setPosition;
+    std::function<void(MediaLoop)> setLoop;
+    std::function<void(bool on)> setShuffle;
+};
+
+struct MediaIdentity {
+    std::string name;          // the player's short name: letters, digits and '_'
+    std::string identity;      // what the desktop shows as the player's name
+    std::string desktopEntry;  // its .desktop file, without the extension
+};
+
+class MediaRemote {
+public:
+    virtual ~MediaRemote() = default;
+    // The state as it is now; changes are announced, the position is not.
+    virtual void Publish(const MediaState& state) = 0;
+};
+
+// The remote control on the user's session, or nullptr when there is none
+// (no session bus, or a test harness, which must not show up on the
+// desktop of whoever runs the tests). Never reports a failure: the program
+// works the same without it.
+std::unique_ptr<MediaRemote> ConnectMediaRemote(const MediaIdentity& who, MediaRequests requests);
+
+}  // namespace platform
