@@ -54,10 +54,11 @@ platform::MediaState TMediaControl::Describe() {
     bool disc = Player.TrackCount() > 0;
     state.canPlay = state.canPause = disc;
     state.canSeek = disc && state.playback != MediaPlayback::Stopped;
-    // What SKIP NEXT and SKIP PREV would move to: another track than the
-    // selected one.
-    state.canGoNext = disc && Player.SelectedTrack() < Player.TrackCount();
-    state.canGoPrevious = disc && Player.SelectedTrack() > 1;
+    // SKIP NEXT and SKIP PREV always do something with a disc in the drive:
+    // on the last track SKIP NEXT plays it again, on the first SKIP PREV
+    // starts it over. Saying false there would make the desktop grey out or
+    // refuse a press the button itself would take.
+    state.canGoNext = state.canGoPrevious = disc;
     LearnDisc();
     if (disc) DescribeTrack(state);
     return state;

@@ -92,7 +92,10 @@ TEST_F(MediaControlTest, SkipsAndModesBehaveAsTheButtons) {
     Ask(MediaVerb::Next);
     Wait(1000);
     EXPECT_EQ(DriveTrack(), 3);
-    EXPECT_FALSE(State().canGoNext) << "the last track";
+    EXPECT_TRUE(State().canGoNext) << "SKIP NEXT on the last track plays it again";
+    Ask(MediaVerb::Next);
+    Wait(1000);
+    EXPECT_EQ(DriveTrack(), 3);
     Ask(MediaVerb::Previous);
     Wait(1000);
     EXPECT_EQ(DriveTrack(), 2);
