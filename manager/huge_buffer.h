@@ -20,6 +20,10 @@ public:
     char* Extend(std::size_t n);
 
     char* Data() { return data_; }
+    // Gives back the last n bytes (n at most Size), for a caller that
+    // extended by as much as it might need and used less.
+    void GiveBack(std::size_t n) { size_ -= n; }
+
     const char* Data() const { return data_; }
     std::size_t Size() const { return size_; }
 

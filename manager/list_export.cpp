@@ -14,46 +14,42 @@ using titledb::TRecordView;
 namespace {
 
 // The discs of the listed artists, gathered in one pass: the text of every
-// disc, as the list shows it, lies in one buffer in file order, and each
-// artist keeps a chain of its discs through that buffer, so the list can be
-// written artist by artist without a second pass over the file.
+// disc, as the list shows it, lies in one buffer in file order, and the
+// discs are then grouped by artist, so the list can be written artist by
+// artist without a second pass over the file. Grouping after the pass,
+// rather than chaining each disc to its artist's last one during it, keeps
+// the pass to one look-up per disc in memory it does not read anyway.
 class TListedDiscs {
 public:
     TListedDiscs(TManagerDatabase& database, const std::vector<std::string>& artists)
         : text_(ExpectedText(database.FileSize())), discs_(ExpectedDiscs(database.FileSize()) * sizeof(TDisc)) {
         bool added = false;
         for (const std::string& artist : artists) index_.Add(artist, added);
-        artists_.resize(index_.Size());
         database.Rewind();
         database.ReadEachInPlace([&](const TRecordView& record) {
             std::uint32_t number = index_.Find(record.Artist());
-            if (number != manager::TArtistIndex::None) Add(record, artists_[number]);
+            if (number != manager::TArtistIndex::None) Add(record, number);
         });
+        GroupByArtist();
     }
 
     // The text of each disc listed under line, in file order, with the
-    // disc's and its tracks' counts.
+    // number of its tracks.
     template <typename Visit>
     void ForEachDisc(const std::string& line, Visit visit) const {
         std::uint32_t number = index_.Find(line);
         if (number == manager::TArtistIndex::None) return;
-        for (std::uint32_t disc = artists_[number].First; disc != NoDisc; disc = Disc(disc).Next) {
-            const TDisc& d = Disc(disc);
-            visit(std::string_view(text_.Data() + d.Start, d.Length), d.Tracks);
+        for (std::uint32_t at = firsts_[number]; at < firsts_[number + 1]; ++at) {
+            const TDisc& disc = Discs()[byArtist_[at]];
+            visit(std::string_view(text_.Data() + disc.Start, disc.Length), disc.Tracks);
         }
     }
 
 private:
-    static constexpr std::uint32_t NoDisc = UINT32_MAX;
-
-    struct TChain {
-        std::uint32_t First = NoDisc;
-        std::uint32_t Last = NoDisc;
-    };
     struct TDisc {
         std::size_t Start;
         std::uint32_t Length;
-        std::uint32_t Next;
+        std::uint32_t Artist;  // the index's number
         std::uint32_t Tracks;
     };
 
@@ -63,31 +59,50 @@ private:
     // Records of a disc with a dozen tracks or so.
     static std::size_t ExpectedDiscs(std::uint64_t fileSize) { return static_cast<std::size_t>(fileSize / 512 + 1); }
 
-    TDisc& Disc(std::uint32_t number) { return reinterpret_cast<TDisc*>(discs_.Data())[number]; }
-    const TDisc& Disc(std::uint32_t number) const { return reinterpret_cast<const TDisc*>(discs_.Data())[number]; }
+    const TDisc* Discs() const { return reinterpret_cast<const TDisc*>(discs_.Data()); }
+    std::size_t DiscCount() const { return discs_.Size() / sizeof(TDisc); }
 
     // A disc: its title, then each track name, each line followed by CR LF
-    // and the two TABs of the next line; then the disc's end.
-    void Add(const TRecordView& record, TChain& artist) {
-        const std::size_t start = text_.Size();
+    // and the two TABs of the next line; then the disc's end. Room for the
+    // longest texts is taken once per disc and each slot is copied whole,
+    // which is cheaper than measuring it first; what is left over, the
+    // bytes behind each text's end, is written over by the next line or
+    // given back.
+    void Add(const TRecordView& record, std::uint32_t artist) {
         const unsigned n = record.Key.TrackCount;
+        const std::size_t room = (n + 1u) * (titledb::SlotSize + 4) + 3;
+        const std::size_t start = text_.Size();
+        char* const begin = text_.Extend(room);
+        char* out = begin;
         for (unsigned slot = 0; slot <= n; ++slot) {
-            std::string_view text = record.Text(slot);
-            char* out = text_.Extend(text.size() + 4);
-            std::memcpy(out, text.data(), text.size());
-            std::memcpy(out + text.size(), "\r\n\t\t", 4);
+            std::memcpy(out, record.Slots + slot * titledb::SlotSize, titledb::MaxTextLength);
+            out += record.Text(slot).size();
+            std::memcpy(out, "\r\n\t\t", 4);
+            out += 4;
         }
-        std::memcpy(text_.Extend(3), "\r\n\t", 3);
-        auto number = static_cast<std::uint32_t>(discs_.Size() / sizeof(TDisc));
-        new (discs_.Extend(sizeof(TDisc))) TDisc{start, static_cast<std::uint32_t>(text_.Size() - start), NoDisc, n};
-        (artist.Last == NoDisc ? artist.First : Disc(artist.Last).Next) = number;
-        artist.Last = number;
+        std::memcpy(out, "\r\n\t", 3);
+        out += 3;
+        text_.GiveBack(room - static_cast<std::size_t>(out - begin));
+        new (discs_.Extend(sizeof(TDisc))) TDisc{start, static_cast<std::uint32_t>(out - begin), artist, n};
+    }
+
+    // A counting sort of the disc numbers by artist; it keeps file order
+    // within each artist.
+    void GroupByArtist() {
+        firsts_.assign(index_.Size() + 1, 0);
+        for (std::size_t disc = 0; disc < DiscCount(); ++disc) ++firsts_[Discs()[disc].Artist + 1];
+        for (std::size_t artist = 1; artist < firsts_.size(); ++artist) firsts_[artist] += firsts_[artist - 1];
+        std::vector<std::uint32_t> next(firsts_.begin(), firsts_.end() - 1);
+        byArtist_.resize(DiscCount());
+        for (std::size_t disc = 0; disc < DiscCount(); ++disc)
+            byArtist_[next[Discs()[disc].Artist]++] = static_cast<std::uint32_t>(disc);
     }
 
     manager::TArtistIndex index_;
-    std::vector<TChain> artists_;  // by the index's numbers
     manager::THugeBuffer text_;
-    manager::THugeBuffer discs_;   // TDisc after TDisc, numbered from 0
+    manager::THugeBuffer discs_;            // TDisc after TDisc, in file order
+    std::vector<std::uint32_t> firsts_;     // by artist: where its discs begin in byArtist_; one more at the end
+    std::vector<std::uint32_t> byArtist_;   // the discs' numbers, grouped by artist
 };
 
 // The list on its way out: pieces gather in one small buffer, used again
