@@ -16,9 +16,8 @@ namespace {
 // The discs of the listed artists, gathered in one pass: the text of every
 // disc, as the list shows it, lies in one buffer in file order, and the
 // discs are then grouped by artist, so the list can be written artist by
-// artist without a second pass over the file. Grouping after the pass,
-// rather than chaining each disc to its artist's last one during it, keeps
-// the pass to one look-up per disc in memory it does not read anyway.
+// artist without a second pass over the file. The grouping waits until the
+// pass is over, so that the pass itself makes one look-up per disc.
 class TListedDiscs {
 public:
     TListedDiscs(TManagerDatabase& database, const std::vector<std::string>& artists)
@@ -56,7 +55,8 @@ private:
     // A listed disc's text takes about as many bytes as its record, its
     // slots cut to their texts and ended by CR LF TAB TAB instead.
     static std::size_t ExpectedText(std::uint64_t fileSize) { return static_cast<std::size_t>(fileSize); }
-    // Records of a disc with a dozen tracks or so.
+    // One disc per record of a dozen tracks or so; the buffer grows for a
+    // file of smaller records.
     static std::size_t ExpectedDiscs(std::uint64_t fileSize) { return static_cast<std::size_t>(fileSize / 512 + 1); }
 
     const TDisc* Discs() const { return reinterpret_cast<const TDisc*>(discs_.Data()); }
@@ -165,7 +165,8 @@ std::string ListSummary(const TListCounts& counts, const std::string& path) {
 bool WriteListFile(TManagerDatabase& database, const std::vector<std::string>& artists, const std::string& path,
                    const std::string& shownPath, std::string& summary) {
     // The body arrives in pieces of a few hundred kilobytes, which the
-    // stream hands on to the file without copying them into its own buffer.
+    // stream hands on to the file mostly without copying them into its own
+    // small buffer.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (!file) return false;
     bool written = true;
