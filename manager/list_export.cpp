@@ -1,93 +1,159 @@
 #include "manager/list_export.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "manager/artist_key.h"
+#include "manager/huge_buffer.h"
+
+using titledb::TRecordView;
 
 namespace {
 
-// The discs of the listed artists, read in one pass: the text of every disc
-// lies in one buffer in file order, and each artist keeps a chain of its
-// discs through that buffer, so the list can be written artist by artist
-// without a second pass and without a container per artist.
+// The discs of the listed artists, gathered in one pass: the text of every
+// disc, as the list shows it, lies in one buffer in file order, and the
+// discs are then grouped by artist, so the list can be written artist by
+// artist without a second pass over the file. The grouping waits until the
+// pass is over, so that the pass itself makes one look-up per disc.
 class TListedDiscs {
 public:
-    TListedDiscs(TManagerDatabase& database, const std::vector<std::string>& artists) {
+    TListedDiscs(TManagerDatabase& database, const std::vector<std::string>& artists)
+        : text_(ExpectedText(database.FileSize())), discs_(ExpectedDiscs(database.FileSize()) * sizeof(TDisc)) {
         bool added = false;
         for (const std::string& artist : artists) index_.Add(artist, added);
-        artists_.resize(index_.Size());
-        // Room for about as much text as the file holds, taken at once: a
-        // buffer doubled step by step copies its text again at each step and
-        // touches twice the fresh pages.
-        text_.reserve(static_cast<std::size_t>(database.FileSize()));
         database.Rewind();
-        char artist[titledb::SlotSize];
-        database.ReadEach([&] {
-            artist[0] = '\0';
-            database.GetSlot(database.GetTrackCount() + 1u, artist);
-            std::uint32_t number = index_.Find(artist);
-            if (number != manager::TArtistIndex::None) Add(database, artists_[number]);
+        database.ReadEachInPlace([&](const TRecordView& record) {
+            std::uint32_t number = index_.Find(record.Artist());
+            if (number != manager::TArtistIndex::None) Add(record, number);
         });
-        starts_.push_back(text_.size());
+        GroupByArtist();
     }
 
-    void WriteArtist(const std::string& line, TListCounts& counts, const std::function<void(std::string_view)>& write) const {
-        const TArtist& artist = artists_[index_.Find(line)];
-        write(line);
-        write("\r\n\t");
-        for (std::uint32_t disc = artist.First; disc != NoDisc; disc = next_[disc])
-            write(std::string_view(text_).substr(starts_[disc], starts_[disc + 1] - starts_[disc]));
-        write("\r\n");
-        counts.Discs += artist.Discs;
-        counts.Tracks += artist.Tracks;
+    // The text of each disc listed under line, in file order, with the
+    // number of its tracks.
+    template <typename Visit>
+    void ForEachDisc(const std::string& line, Visit visit) const {
+        std::uint32_t number = index_.Find(line);
+        if (number == manager::TArtistIndex::None) return;
+        for (std::uint32_t at = firsts_[number]; at < firsts_[number + 1]; ++at) {
+            const TDisc& disc = Discs()[byArtist_[at]];
+            visit(std::string_view(text_.Data() + disc.Start, disc.Length), disc.Tracks);
+        }
     }
 
 private:
-    static constexpr std::uint32_t NoDisc = UINT32_MAX;
-
-    struct TArtist {
-        std::uint32_t First = NoDisc;
-        std::uint32_t Last = NoDisc;
-        long Discs = 0;
-        long Tracks = 0;
+    struct TDisc {
+        std::size_t Start;
+        std::uint32_t Length;
+        std::uint32_t Artist;  // the index's number
+        std::uint32_t Tracks;
     };
 
+    // A listed disc's text takes about as many bytes as its record, its
+    // slots cut to their texts and ended by CR LF TAB TAB instead.
+    static std::size_t ExpectedText(std::uint64_t fileSize) { return static_cast<std::size_t>(fileSize); }
+    // One disc per record of a dozen tracks or so; the buffer grows for a
+    // file of smaller records.
+    static std::size_t ExpectedDiscs(std::uint64_t fileSize) { return static_cast<std::size_t>(fileSize / 512 + 1); }
+
+    const TDisc* Discs() const { return reinterpret_cast<const TDisc*>(discs_.Data()); }
+    std::size_t DiscCount() const { return discs_.Size() / sizeof(TDisc); }
+
     // A disc: its title, then each track name, each line followed by CR LF
-    // and the two TABs of the next line; then the disc's end.
-    void Add(TManagerDatabase& database, TArtist& artist) {
-        auto disc = static_cast<std::uint32_t>(next_.size());
-        next_.push_back(NoDisc);
-        (artist.Last == NoDisc ? artist.First : next_[artist.Last]) = disc;
-        artist.Last = disc;
-        starts_.push_back(text_.size());
-        char text[titledb::SlotSize];
-        unsigned n = database.GetTrackCount();
+    // and the two TABs of the next line; then the disc's end. Room for the
+    // longest texts is taken once per disc and each slot is copied whole,
+    // which is cheaper than measuring it first; what is left over, the
+    // bytes behind each text's end, is written over by the next line or
+    // given back.
+    void Add(const TRecordView& record, std::uint32_t artist) {
+        const unsigned n = record.Key.TrackCount;
+        const std::size_t room = (n + 1u) * (titledb::SlotSize + 4) + 3;
+        const std::size_t start = text_.Size();
+        char* const begin = text_.Extend(room);
+        char* out = begin;
         for (unsigned slot = 0; slot <= n; ++slot) {
-            text[0] = '\0';
-            database.GetSlot(slot, text);
-            text_.append(text).append("\r\n\t\t", 4);
+            std::memcpy(out, record.Slots + slot * titledb::SlotSize, titledb::MaxTextLength);
+            out += record.Text(slot).size();
+            std::memcpy(out, "\r\n\t\t", 4);
+            out += 4;
         }
-        text_.append("\r\n\t", 3);
-        ++artist.Discs;
-        artist.Tracks += n;
+        std::memcpy(out, "\r\n\t", 3);
+        out += 3;
+        text_.GiveBack(room - static_cast<std::size_t>(out - begin));
+        new (discs_.Extend(sizeof(TDisc))) TDisc{start, static_cast<std::uint32_t>(out - begin), artist, n};
+    }
+
+    // A counting sort of the disc numbers by artist; it keeps file order
+    // within each artist.
+    void GroupByArtist() {
+        firsts_.assign(index_.Size() + 1, 0);
+        for (std::size_t disc = 0; disc < DiscCount(); ++disc) ++firsts_[Discs()[disc].Artist + 1];
+        for (std::size_t artist = 1; artist < firsts_.size(); ++artist) firsts_[artist] += firsts_[artist - 1];
+        std::vector<std::uint32_t> next(firsts_.begin(), firsts_.end() - 1);
+        byArtist_.resize(DiscCount());
+        for (std::size_t disc = 0; disc < DiscCount(); ++disc)
+            byArtist_[next[Discs()[disc].Artist]++] = static_cast<std::uint32_t>(disc);
     }
 
     manager::TArtistIndex index_;
-    std::vector<TArtist> artists_;      // by the index's numbers
-    std::string text_;
-    std::vector<std::size_t> starts_;   // where each disc's text begins; one more at the end
-    std::vector<std::uint32_t> next_;   // each disc's successor by the same artist
+    manager::THugeBuffer text_;
+    manager::THugeBuffer discs_;            // TDisc after TDisc, in file order
+    std::vector<std::uint32_t> firsts_;     // by artist: where its discs begin in byArtist_; one more at the end
+    std::vector<std::uint32_t> byArtist_;   // the discs' numbers, grouped by artist
 };
+
+// The list on its way out: pieces gather in one small buffer, used again
+// and again, and leave in large writes.
+class TListBuffer {
+public:
+    explicit TListBuffer(const std::function<void(std::string_view)>& write) : write_(write), bytes_(new char[Capacity]) {}
+
+    void Append(std::string_view piece) {
+        if (piece.size() > Capacity - used_) Flush();
+        if (piece.size() > Capacity) {
+            write_(piece);
+            return;
+        }
+        std::memcpy(bytes_.get() + used_, piece.data(), piece.size());
+        used_ += piece.size();
+    }
+
+    void Flush() {
+        if (used_ > 0) write_(std::string_view(bytes_.get(), used_));
+        used_ = 0;
+    }
+
+private:
+    static constexpr std::size_t Capacity = 256 * 1024;
+
+    const std::function<void(std::string_view)>& write_;
+    std::unique_ptr<char[]> bytes_;
+    std::size_t used_ = 0;
+};
+
+void WriteArtist(const TListedDiscs& discs, const std::string& line, TListBuffer& out, TListCounts& counts) {
+    out.Append(line);
+    out.Append("\r\n\t");
+    discs.ForEachDisc(line, [&](std::string_view text, unsigned tracks) {
+        out.Append(text);
+        ++counts.Discs;
+        counts.Tracks += tracks;
+    });
+    out.Append("\r\n");
+}
 
 }  // namespace
 
 void WriteListBody(TManagerDatabase& database, const std::vector<std::string>& artists, TListCounts& counts,
                    const std::function<void(std::string_view)>& write) {
-    TListedDiscs discs(database, artists);
+    const TListedDiscs discs(database, artists);
+    TListBuffer out(write);
     counts = {};
-    for (const std::string& line : artists) discs.WriteArtist(line, counts, write);
+    for (const std::string& line : artists) WriteArtist(discs, line, out, counts);
+    out.Flush();
 }
 
 std::string ListSummary(const TListCounts& counts, const std::string& path) {
@@ -98,13 +164,11 @@ std::string ListSummary(const TListCounts& counts, const std::string& path) {
 
 bool WriteListFile(TManagerDatabase& database, const std::vector<std::string>& artists, const std::string& path,
                    const std::string& shownPath, std::string& summary) {
-    // A list runs to tens of megabytes: written through the stream's usual
-    // few kilobytes, it would cost thousands of system calls.
-    constexpr std::size_t StreamBufferSize = 1 << 20;
-    std::unique_ptr<char[]> streamBuffer(new char[StreamBufferSize]);
+    // The body arrives in pieces of a few hundred kilobytes, which the
+    // stream hands on to the file mostly without copying them into its own
+    // small buffer.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (!file) return false;
-    std::setvbuf(file.get(), streamBuffer.get(), _IOFBF, StreamBufferSize);
     bool written = true;
     auto write = [&](std::string_view piece) {
         written = written && std::fwrite(piece.data(), 1, piece.size(), file.get()) == piece.size();

@@ -15,10 +15,10 @@ struct TListCounts {
     long Tracks = 0;
 };
 
-// Everything before the summary, handed to write piece by piece. Under each
-// artist line come the discs whose artist equals it without regard to ASCII
-// case, in file order: the bytes a scan of the whole file per artist would
-// give, made in one pass.
+// Everything before the summary, handed to write in pieces of up to a few
+// hundred kilobytes. Under each artist line come the discs whose artist
+// equals it without regard to ASCII case, in file order: the bytes a scan of
+// the whole file per artist would give, made from one look at the file.
 void WriteListBody(TManagerDatabase& database, const std::vector<std::string>& artists, TListCounts& counts,
                    const std::function<void(std::string_view)>& write);
 

@@ -94,16 +94,14 @@ void TManagerDialog::Command(int id, int notifyCode) {
 void TManagerDialog::FillArtists() {
     for (int list : {IdArtists, IdTitles, IdTracks}) SendDlgItemMessage(Handle(), list, LB_RESETCONTENT, 0, 0);
     ListedArtists.Clear();
-    // Each artist as the file first spells it, in file order.
+    // Each artist as the file first spells it, in file order. Only the
+    // artist of each record is looked at, where it was read.
     std::vector<std::string> artists;
-    char artist[titledb::SlotSize];
     Database->Rewind();
-    Database->ReadEach([&] {
-        artist[0] = '\0';
-        Database->GetSlot(Database->GetTrackCount() + 1u, artist);
+    Database->ReadEachInPlace([&](const titledb::TRecordView& record) {
         bool added = false;
-        ListedArtists.Add(artist, added);
-        if (added) artists.emplace_back(artist);
+        ListedArtists.Add(record.Artist(), added);
+        if (added) artists.emplace_back(record.Artist());
     });
     std::stable_sort(artists.begin(), artists.end(), SortsBefore);
     for (const std::string& line : artists)

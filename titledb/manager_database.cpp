@@ -42,6 +42,22 @@ void TManagerDatabase::ReadEach(const std::function<void()>& visit) {
     while (ReadNextUnlocked()) visit();
 }
 
+void TManagerDatabase::ReadEachInPlace(const std::function<void(const TRecordView&)>& visit) {
+    TRecordFile::TLock lock(file_, false);
+    const std::uint8_t* bytes = nullptr;
+    while (file_.View(position_, KeySize, &bytes) == KeySize) {
+        const TDiscKey key = TDiscKey::Decode(bytes);
+        const std::size_t size = RecordSize(key.TrackCount);
+        ++recNo_;
+        if (file_.View(position_, size, &bytes) < size) {
+            if (!IsTornTail(file_, position_, file_.Size())) damagedAt_ = position_;
+            return;
+        }
+        visit(TRecordView{key, reinterpret_cast<const char*>(bytes + KeySize)});
+        position_ += size;
+    }
+}
+
 // One search is one operation: the lock is held across the whole walk, so
 // the player's stores land between searches, never inside one.
 template <typename Matches>

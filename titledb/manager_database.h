@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "titledb/record_view.h"
 #include "titledb/title_database.h"
 
 class TManagerDatabase : public TTitleDatabase {
@@ -21,6 +22,12 @@ public:
     // in memory. Many separate ReadNext calls would each take the lock and
     // refill the read window; this reads the file once.
     void ReadEach(const std::function<void()>& visit);
+
+    // The same pass for a caller that only looks: visit sees each record
+    // where it lies in the bytes read from the file, valid during the call,
+    // and the record in memory stays as it is. A pass over a large file
+    // this way copies nothing beyond the reads themselves.
+    void ReadEachInPlace(const std::function<void(const titledb::TRecordView&)>& visit);
 
     // n of the record in memory.
     std::uint8_t GetTrackCount() const { return Key().TrackCount; }

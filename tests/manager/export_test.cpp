@@ -137,6 +137,28 @@ TEST_F(ExportList, OnePassGivesTheBytesOfTheScanPerArtist) {
     EXPECT_EQ(OnePass(db, lines, onePass), expected);
 }
 
+// Only the text of a slot is written: not the bytes behind its zero, and
+// no more than 40 characters of a slot without one; the longest records
+// and texts give the scan's bytes too.
+TEST_F(ExportList, OnlyTheTextsOfTheSlotsAreWritten) {
+    std::vector<std::string> longest(255, std::string(40, 'x'));
+    std::vector<Record> discs = {Disc(1, std::string("Title\0hidden", 12), {std::string("One\0hidden", 10), ""}, "Solo"),
+                                 Disc(2, std::string(41, 'W'), longest, "solo"), Disc(3, "Last", {}, std::string(41, 'A'))};
+    Write(discs);
+    TManagerDatabase db;
+    db.Init();
+    ASSERT_EQ(db.Open(Database().c_str()), 0);
+    const std::vector<std::string> lines = {"SOLO", std::string(40, 'A')};
+    TListCounts scanned, onePass;
+    const std::string list = OnePass(db, lines, onePass);
+    EXPECT_EQ(list, ScanPerArtist(db, lines, scanned));
+    EXPECT_EQ(list.find("hidden"), std::string::npos);
+    const std::string first = "SOLO\r\n\tTitle\r\n\t\tOne\r\n\t\t\r\n\t\t\r\n\t";
+    EXPECT_EQ(list.substr(0, first.size()), first);
+    EXPECT_EQ(onePass.Discs, 3);
+    EXPECT_EQ(onePass.Tracks, 257);
+}
+
 // The list is told written only when all of it was: a file that cannot be
 // made, or that runs out of room, is reported and no summary is shown.
 TEST_F(ExportList, AFileThatCannotBeWrittenIsReported) {

@@ -118,13 +118,21 @@ TEST_F(TitleDbDamage, TheManagersPassReportsTheDamage) {
     const std::size_t record2 = reference::Bytes(SixDiscs()[0]).size();
     damaged[record2 + 4] = char(200);
     Write(damaged);
-    TManagerDatabase manager;
-    OpenInto(manager);
-    manager.Rewind();
-    EXPECT_TRUE(manager.ReadNext());
-    EXPECT_FALSE(manager.ReadNext());
-    ASSERT_TRUE(manager.DamagedAt());
-    EXPECT_EQ(*manager.DamagedAt(), record2);
+    for (bool inPlace : {false, true}) {
+        TManagerDatabase manager;
+        OpenInto(manager);
+        manager.Rewind();
+        if (inPlace) {
+            int seen = 0;
+            manager.ReadEachInPlace([&](const titledb::TRecordView&) { ++seen; });
+            EXPECT_EQ(seen, 1);
+        } else {
+            EXPECT_TRUE(manager.ReadNext());
+            EXPECT_FALSE(manager.ReadNext());
+        }
+        ASSERT_TRUE(manager.DamagedAt()) << inPlace;
+        EXPECT_EQ(*manager.DamagedAt(), record2) << inPlace;
+    }
 }
 
 // Runs body in a child process, as an ordinary user when the tests run as

@@ -76,8 +76,20 @@ void ManagerOperations(const std::uint8_t* data, std::size_t size) {
     TManagerDatabase manager;
     manager.Init();
     manager.Open(FuzzFile().c_str());
+    // The pass that looks in place sees exactly the texts ReadNext loads.
+    std::string loaded, inPlace;
+    char slotText[41];
     manager.Rewind();
-    while (manager.ReadNext()) ReadEverySlot(manager);
+    while (manager.ReadNext()) {
+        ReadEverySlot(manager);
+        for (unsigned slot = 0; slot < manager.GetTrackCount() + 2u; ++slot)
+            loaded.append(1, '\n').append((manager.GetSlot(slot, slotText), slotText));
+    }
+    manager.Rewind();
+    manager.ReadEachInPlace([&](const titledb::TRecordView& record) {
+        for (unsigned slot = 0; slot < record.Key.TrackCount + 2u; ++slot) inPlace.append(1, '\n').append(record.Text(slot));
+    });
+    Check(inPlace == loaded, "the pass in place and ReadNext see different records");
     std::string needle(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 3));
     needle = needle.c_str();
     char text[41];

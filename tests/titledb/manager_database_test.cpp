@@ -64,6 +64,42 @@ TEST_F(TitleDbManager, ARecordCutShortEndsThePass) {
     EXPECT_FALSE(db_.ReadNext());
 }
 
+// Every text of every record a pass visits, in order.
+std::vector<std::string> TextsReadNext(TManagerDatabase& db) {
+    std::vector<std::string> texts;
+    db.Rewind();
+    char text[41];
+    while (db.ReadNext())
+        for (unsigned slot = 0; slot < db.GetTrackCount() + 2u; ++slot) texts.push_back((db.GetSlot(slot, text), text));
+    return texts;
+}
+
+std::vector<std::string> TextsInPlace(TManagerDatabase& db) {
+    std::vector<std::string> texts;
+    db.Rewind();
+    db.ReadEachInPlace([&](const titledb::TRecordView& record) {
+        for (unsigned slot = 0; slot < record.Key.TrackCount + 2u; ++slot) texts.emplace_back(record.Text(slot));
+    });
+    return texts;
+}
+
+// The pass that looks in place sees what ReadNext sees, texts without the
+// bytes behind their zero and a slot without a zero cut to 40, and stops
+// at a record cut short; the record in memory stays as it was.
+TEST_F(TitleDbManager, ThePassInPlaceSeesWhatReadNextSees) {
+    std::vector<Record> shelf = Shelf;
+    shelf[1].slots[1] = std::string("Low Water\0behind", 16);
+    shelf[2].slots[0] = std::string(41, 'B');
+    Write(reference::Bytes(shelf) + reference::Bytes(Shelf[1]).substr(0, 60));
+    db_.ReadRecord(1);
+    std::vector<std::string> inPlace = TextsInPlace(db_);
+    EXPECT_EQ(Slot(db_, 0), "Evening");
+    EXPECT_EQ(inPlace, TextsReadNext(db_));
+    ASSERT_EQ(inPlace.size(), 14u);
+    EXPECT_EQ(inPlace[5], "Low Water");
+    EXPECT_EQ(inPlace[9], std::string(40, 'B'));
+}
+
 TEST_F(TitleDbManager, FindTextMatchesAnyPartOfAnyText) {
     const struct {
         const char* text;
