@@ -1,6 +1,6 @@
 #include "cddb/xmcd.h"
 
-#include "cddb/cp1252.h"
+#include "platform/ansi.h"
 
 namespace cddb {
 namespace {
@@ -18,7 +18,7 @@ std::vector<std::string> Pieces(std::string_view text) {
         if (c == '\\') pieces.emplace_back("\\\\");
         else if (c == '\n') pieces.emplace_back("\\n");
         else if (c == '\t') pieces.emplace_back("\\t");
-        else pieces.push_back(Windows1252ToUtf8(std::string_view(&c, 1)));
+        else pieces.push_back(platform::Utf8FromAnsi(std::string_view(&c, 1)));
     }
     return pieces;
 }

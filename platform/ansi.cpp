@@ -32,6 +32,56 @@ bool UnicodeToAnsi(char32_t character, unsigned char& byte) {
     return false;
 }
 
+std::optional<std::u32string> DecodeUtf8(std::string_view utf8) {
+    std::u32string characters;
+    for (std::size_t at = 0; at < utf8.size();) {
+        auto lead = static_cast<unsigned char>(utf8[at++]);
+        int more = lead < 0x80 ? 0 : lead >> 5 == 0x6 ? 1 : lead >> 4 == 0xE ? 2 : lead >> 3 == 0x1E ? 3 : -1;
+        if (more < 0 || utf8.size() - at < static_cast<std::size_t>(more)) return std::nullopt;
+        char32_t character = more == 0 ? lead : lead & (0x3F >> more);
+        for (int k = 0; k < more; ++k) {
+            auto next = static_cast<unsigned char>(utf8[at++]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            character = character << 6 | (next & 0x3F);
+        }
+        static constexpr char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
+        if (character < kSmallest[more] || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF))
+            return std::nullopt;
+        characters += character;
+    }
+    return characters;
+}
+
+std::optional<std::string> AnsiFromUtf8(std::string_view utf8) {
+    auto characters = DecodeUtf8(utf8);
+    if (!characters) return std::nullopt;
+    std::string ansi;
+    for (char32_t character : *characters) {
+        unsigned char byte = '?';
+        if (!UnicodeToAnsi(character, byte)) byte = '?';
+        ansi += static_cast<char>(byte);
+    }
+    return ansi;
+}
+
+std::string Utf8FromAnsi(std::string_view ansi) {
+    std::string utf8;
+    for (char byte : ansi) {
+        char32_t c = AnsiToUnicode(static_cast<unsigned char>(byte));
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | c >> 6);
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | c >> 12);
+            utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
 }  // namespace platform
 
 

@@ -2,6 +2,7 @@
 // directions through the window layer.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/ansi.h"
@@ -28,6 +29,24 @@ TEST(AnsiText, CharactersOutsideTheCodePageHaveNoByte) {
     unsigned char byte = 0;
     for (char32_t c : {char32_t{0x80}, char32_t{0x9F}, U'Ω', U'ő', U'\uFFFD', U'😀'})
         EXPECT_FALSE(platform::UnicodeToAnsi(c, byte)) << static_cast<unsigned>(c);
+}
+
+// Every byte survives a trip through UTF-8; text that is not strict UTF-8
+// is told apart, so that a reader can take it as the code page instead.
+TEST(AnsiText, Utf8BothWays) {
+    std::string every;
+    for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+    EXPECT_EQ(platform::AnsiFromUtf8(platform::Utf8FromAnsi(every)), every);
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xE9 \x80"},
+        {"\xE6\x97\xA5\xF0\x9F\x98\x80", "??"},  // characters the code page lacks
+        {"Caf\xE9", std::nullopt},                  // the code page itself
+        {"\xC0\xAF", std::nullopt},                  // overlong
+        {"\xED\xA0\x80", std::nullopt},              // a surrogate
+        {"\xE2\x82", std::nullopt},                  // cut short
+        {"", ""},
+    };
+    for (const auto& [utf8, ansi] : cases) EXPECT_EQ(platform::AnsiFromUtf8(utf8), ansi) << utf8;
 }
 
 class EditText : public ::testing::Test {
