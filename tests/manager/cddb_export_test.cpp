@@ -74,13 +74,18 @@ TEST_F(CddbExportTest, OurFilesAreReplacedAndOthersKept) {
 }
 
 TEST_F(CddbExportTest, TheProgramTakesTheOptionWithoutAWindow) {
-    std::string program = SORVMNGR_PROGRAM;
-    std::string command = "'" + program + "' --export-cddb '" + target.string() + "' > said.txt 2>&1";
+    // The program exports the database of the data folder, the one its
+    // window shows, whatever folder it is started in.
+    const auto here = std::filesystem::current_path();
+    std::filesystem::create_directories(here / "xdg" / "sorvane");
+    for (const char* name : {"SORVAN.RCD", "SORVAN.TOC"}) std::filesystem::copy_file(name, here / "xdg" / "sorvane" / name);
+    std::string program = "XDG_DATA_HOME='" + (here / "xdg").string() + "' '" SORVMNGR_PROGRAM "'";
+    std::string command = program + " --export-cddb '" + target.string() + "' > said.txt 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
     EXPECT_EQ(Read("said.txt").rfind("Exported 2 discs", 0), 0u) << Read("said.txt");
-    EXPECT_EQ(WEXITSTATUS(std::system(("'" + program + "' --export-cddb > said.txt 2>&1").c_str())), 2);
+    EXPECT_EQ(WEXITSTATUS(std::system((program + " --export-cddb > said.txt 2>&1").c_str())), 2);
     std::ofstream("blocker") << "a file, not a folder";
-    command = "'" + program + "' --export-cddb blocker/cddb > said.txt 2>&1";
+    command = program + " --export-cddb blocker/cddb > said.txt 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
-    EXPECT_EQ(Read("said.txt"), "SORVMNGR: cannot make the folder blocker/cddb\n");
+    EXPECT_EQ(Read("said.txt"), "SORVMNGR: cannot make the folder " + (here / "blocker" / "cddb").string() + "\n");
 }

@@ -23,7 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 export XDG_RUNTIME_DIR=$root/run XDG_DATA_HOME=$root/share QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
-mkdir -p "$XDG_RUNTIME_DIR" "$root/data" "$root/home" "$root/quiet"
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME/sorvane" "$root/home" "$root/quiet"
 chmod 700 "$XDG_RUNTIME_DIR"
 for home in "$root/home" "$root/quiet"; do
   cp "$bundle/SORVAND.FON" "$home/"
@@ -46,7 +46,7 @@ drive_shows() { "$bin/sorvane-cdstatus" 2>/dev/null | grep -q "^$1\$"; }
 metadata_has() { pc metadata | grep -q "xesam:$1  *$2\$"; }
 signalled() { grep -q "$1" "$root/signals"; }
 
-cd "$root/data"
+cd "$XDG_DATA_HOME/sorvane"  # the data folder, which the player makes its current one
 # The names, stored as the editor stores them (Windows ANSI: 0xE9 is "é").
 "$name_disc" "Demo Sessions" $'Caf\xe9 Quartet' "Morning" "Second Light" "Dusk" "Night" \
   || fail "could not name the demo disc"
