@@ -14,6 +14,7 @@
 #include "cdaudio/disc_text_ansi.h"
 #include "cdaudio/messages.h"
 #include "tests/cdaudio/cue_disc_fixture.h"
+#include "tests/cdaudio/server_folders.h"
 
 namespace cdaudio {
 namespace {
@@ -158,14 +159,7 @@ TEST(InfoTextReply, RepliesThatDoNotFitOrHoldControlBytesAreRefused) {
 class CdTextThroughTheServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int counter = 0;
-        root = std::filesystem::temp_directory_path() / ("cdtxt-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::create_directories(root / "home");
-        std::filesystem::create_directories(root / "run");
-        std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        ::setenv("SORVANE_HOME", (root / "home").c_str(), 1);
-        ::setenv("SORVANE_CDSERVER_LINGER_MS", "300", 1);
+        root = ::testing::MakeServerFolders("cdtxt-");
     }
     void TearDown() override {
         UninstallDrive();

@@ -22,6 +22,7 @@
 #include "cdaudio/cdaudio.h"
 #include "cdaudio/client.h"
 #include "cdaudio/server_paths.h"
+#include "tests/cdaudio/server_folders.h"
 
 namespace cdaudio {
 namespace {
@@ -49,15 +50,7 @@ std::map<std::string, std::string> Fields(const std::string& text) {
 class CdAudioServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Short on purpose: a socket path must fit in 108 bytes.
-        static int counter = 0;
-        root = std::filesystem::temp_directory_path() / ("cdsrv-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::create_directories(root / "home");
-        std::filesystem::create_directories(root / "run");
-        std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        ::setenv("SORVANE_HOME", (root / "home").c_str(), 1);
-        ::setenv("SORVANE_CDSERVER_LINGER_MS", "300", 1);
+        root = ::testing::MakeServerFolders("cdsrv-");
         std::ofstream(root / "home" / "disc.sim") << "track 00:20\ntrack 00:01\ntrack 00:30\n";
         std::ofstream(root / "home" / "platform.ini")
             << "[CD]\nDriver=sim\nSim=" << (root / "home" / "disc.sim").string() << "\nOutput=null\n";

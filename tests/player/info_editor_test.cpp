@@ -14,20 +14,6 @@ constexpr int IdTrackName = 102, IdNext = 119, IdPrev = 120, IdTrackNumber = 200
 
 class InfoEditorTest : public PlayerTest {
 protected:
-    std::string Rcd() const {
-        std::ifstream in(Data() / "SORVAN.RCD", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    // The slot texts of the one record in the file.
-    std::vector<std::string> StoredSlots() const {
-        std::string file = Rcd();
-        std::vector<std::string> slots;
-        if (file.size() < 5) return slots;
-        size_t count = static_cast<unsigned char>(file[4]) + 2u;
-        for (size_t i = 0; i < count && 5 + 41 * (i + 1) <= file.size(); ++i)
-            slots.emplace_back(file.c_str() + 5 + 41 * i);
-        return slots;
-    }
     void TypeInto(int id, const std::string& text) {
         HWND edit = GetDlgItem(Editor(), id);
         SetFocus(edit);

@@ -25,18 +25,6 @@ protected:
         disc.text = text;
         return disc;
     }
-    std::string Rcd() const {
-        std::ifstream in(Data() / "SORVAN.RCD", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    std::vector<std::string> StoredSlots() const {
-        std::string file = Rcd();
-        std::vector<std::string> slots;
-        if (file.size() < 5) return slots;
-        size_t count = static_cast<unsigned char>(file[4]) + 2u;
-        for (size_t i = 0; i < count && 5 + 41 * (i + 1) <= file.size(); ++i) slots.emplace_back(file.c_str() + 5 + 41 * i);
-        return slots;
-    }
     void PressEditor(int id) {
         SendMessage(Editor(), WM_COMMAND, static_cast<WPARAM>(id), 0);
         h_.Pump();

@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cdaudio/cdaudio.h"
 #include "platform/files.h"
@@ -37,6 +40,19 @@ protected:
 
     std::filesystem::path Home() const { return root_ / "home"; }
     std::filesystem::path Data() const { return root_ / "data"; }
+    std::string Rcd() const {
+        std::ifstream in(Data() / "SORVAN.RCD", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The slot texts of the first record in the database.
+    std::vector<std::string> StoredSlots() const {
+        std::string file = Rcd();
+        std::vector<std::string> texts;  // not "slots": a test may see Qt's macro of that name
+        if (file.size() < 5) return texts;
+        size_t count = static_cast<unsigned char>(file[4]) + 2u;
+        for (size_t i = 0; i < count && 5 + 41 * (i + 1) <= file.size(); ++i) texts.emplace_back(file.c_str() + 5 + 41 * i);
+        return texts;
+    }
 
     void InsertDisc(cdaudio::SimDisc disc) {
         drive_ = cdaudio::InstallLocalDrive(cdaudio::DriveConfig::Sim(std::move(disc)));
