@@ -100,17 +100,4 @@ std::filesystem::path ResolvePlatformFile(const std::string& name) {
     return PlatformDirectory() / path;
 }
 
-bool SeedFromBundle(const std::filesystem::path& to, std::initializer_list<const char*> names) {
-    std::error_code error;
-    std::filesystem::create_directories(to, error);
-    bool ok = true;
-    for (const char* name : names) {
-        auto target = to / name;
-        auto source = BundledDataDirectory() / name;
-        if (std::filesystem::exists(target, error) || !std::filesystem::exists(source, error)) continue;
-        ok = std::filesystem::copy_file(source, target, error) && ok;
-    }
-    return ok;
-}
-
 }  // namespace platform

@@ -34,8 +34,4 @@ std::filesystem::path RuntimeDirectory();
 // other name is used as it is.
 std::filesystem::path ResolvePlatformFile(const std::string& name);
 
-// Copies each named file from the bundled data folder into `to` when it is
-// missing there. Returns false if a copy failed.
-bool SeedFromBundle(const std::filesystem::path& to, std::initializer_list<const char*> names);
-
 }  // namespace platform
