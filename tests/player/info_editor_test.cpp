@@ -129,17 +129,8 @@ TEST_F(InfoEditorTest, NamesTypedAreStoredAndShown) {
 }
 
 TEST_F(InfoEditorTest, AKnownDiscKeepsAHiddenEditorHidden) {
-    {
-        TTitleDatabase db;
-        db.Init();
-        db.Open("SORVAN.RCD");
-        // 04:10 + 03:00 = 7:10, as the drive reports the disc's length.
-        db.Find(TDiscKey{MCI_MAKE_MSF(7, 10, 0), 2});
-        db.SetSlot(0, "Known Title");
-        db.SetSlot(1, "First Song");
-        db.SetSlot(3, "Known Artist");
-        ASSERT_TRUE(db.Store());
-    }
+    // 04:10 + 03:00 = 7:10, as the drive reports the disc's length.
+    StoreSlots(TDiscKey{MCI_MAKE_MSF(7, 10, 0), 2}, {{0, "Known Title"}, {1, "First Song"}, {3, "Known Artist"}});
     InsertDisc(Disc({"04:10", "03:00"}));
     Start();
     Wait(400);

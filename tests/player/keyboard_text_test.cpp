@@ -65,13 +65,7 @@ protected:
     }
 
     void StoreRecord(DWORD discLength, BYTE tracks, const char* title, const char* firstTrack) {
-        TTitleDatabase db;
-        db.Init();
-        db.Open("SORVAN.RCD");
-        db.Find(TDiscKey{discLength, tracks});
-        db.SetSlot(0, title);
-        db.SetSlot(1, firstTrack);
-        ASSERT_TRUE(db.Store());
+        StoreSlots(TDiscKey{discLength, tracks}, {{0, title}, {1, firstTrack}});
     }
 };
 

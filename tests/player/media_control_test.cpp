@@ -31,15 +31,8 @@ protected:
     bool Checked(int id) const { return IsDlgButtonChecked(player_->Handle(), id) != 0; }
     // Names for the disc of "04:10" and "03:00", stored before the player starts.
     static void StoreNames() {
-        TTitleDatabase db;
-        db.Init();
-        db.Open("SORVAN.RCD");
-        db.Find(TDiscKey{MCI_MAKE_MSF(7, 10, 0), 2});
-        db.SetSlot(0, "Night Ferry");
-        db.SetSlot(1, "Departure");
-        db.SetSlot(2, "Open Water");
-        db.SetSlot(3, "Harbour Lights");
-        ASSERT_TRUE(db.Store());
+        StoreSlots(TDiscKey{MCI_MAKE_MSF(7, 10, 0), 2},
+                   {{0, "Night Ferry"}, {1, "Departure"}, {2, "Open Water"}, {3, "Harbour Lights"}});
     }
 };
 

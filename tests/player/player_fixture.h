@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/harness.h"
 #include "player/player_dialog.h"
+#include "titledb/title_database.h"
 
 class PlayerTest : public ::testing::Test {
 protected:
@@ -40,6 +42,16 @@ protected:
 
     std::filesystem::path Home() const { return root_ / "home"; }
     std::filesystem::path Data() const { return root_ / "data"; }
+    // Texts stored for a disc before the player starts, as the editor stores
+    // them: by slot, 0 the title, 1 ... n the tracks, n + 1 the artist.
+    static void StoreSlots(TDiscKey key, const std::map<unsigned, std::string>& texts) {
+        TTitleDatabase db;
+        db.Init();
+        db.Open("SORVAN.RCD");
+        db.Find(key);
+        for (const auto& [slot, text] : texts) db.SetSlot(slot, text.c_str());
+        ASSERT_TRUE(db.Store());
+    }
     std::string Rcd() const {
         std::ifstream in(Data() / "SORVAN.RCD", std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
