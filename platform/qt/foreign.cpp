@@ -119,8 +119,11 @@ BOOL EmbedInForeignWindow(HWND hwnd, uint64_t foreignWindow) {
     if (!window || !window->widget || window->isControl || !c || foreignWindow == 0 || foreignWindow > UINT32_MAX)
         return FALSE;
     const auto host = static_cast<xcb_window_t>(foreignWindow);
+    // Listen first, then ask the size: a resize between the two is then
+    // either in the answer or heard as an event, never lost.
+    if (!HearStructure(c, host)) return FALSE;
     const QSize size = ForeignSize(c, host);
-    if (size.isEmpty() || !HearStructure(c, host)) return FALSE;
+    if (size.isEmpty()) return FALSE;
     QWidget* widget = window->widget;
     widget->setWindowFlags(widget->windowFlags() | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
     widget->setAttribute(Qt::WA_ShowWithoutActivating);
