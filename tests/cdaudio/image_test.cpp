@@ -6,9 +6,9 @@
 #include <fstream>
 #include <random>
 
-#include "cdaudio/cdaudio.h"
-#include "cdaudio/image_writer.h"
-#include "cdaudio/renderer.h"
+#include "cdaudio/server/renderer.h"
+#include "cdaudio/testing/image_writer.h"
+#include "cdaudio/testing/test_drive.h"
 
 namespace cdaudio {
 namespace {

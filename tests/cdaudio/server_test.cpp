@@ -19,9 +19,9 @@
 #include <sstream>
 #include <thread>
 
-#include "cdaudio/cdaudio.h"
-#include "cdaudio/client.h"
-#include "cdaudio/server_paths.h"
+#include "cdaudio/client/client.h"
+#include "cdaudio/testing/test_drive.h"
+#include "cdaudio/wire/server_paths.h"
 #include "tests/cdaudio/server_folders.h"
 
 namespace cdaudio {

@@ -1,0 +1,256 @@
+#include "cdaudio/client/client.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <iostream>
+
+#include "cdaudio/wire/server_paths.h"
+
+namespace cdaudio {
+namespace {
+
+// Long enough for a busy machine, short enough that a window polling the
+// drive on its own thread does not freeze: a server that misses it counts
+// as stalled, and the calls after it fail at once until its answer comes.
+constexpr auto kReplyTimeout = std::chrono::milliseconds(500);
+constexpr int kStartTimeoutMs = 5000;
+
+int TryConnect(const std::filesystem::path& path) {
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.string().size() >= sizeof address.sun_path) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    std::strcpy(address.sun_path, path.c_str());
+    // Set before connecting: a server that stopped accepting fills its
+    // backlog, and a connect without a time limit would then wait forever.
+    timeval timeout{0, 500'000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Starts the server detached from this process (double fork), so it outlives
+// the program that started it and never becomes its zombie.
+// It leaves the starter's working folder, which it would otherwise keep busy
+// (an unmount would fail), and closes every descriptor it inherited, which
+// would otherwise keep the starter's files and sockets open for its life.
+void StartServer(const std::string& program) {
+    const char* argv[] = {program.c_str(), nullptr};
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            if (::chdir("/") != 0) ::_exit(127);
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::close_range(STDERR_FILENO + 1, ~0U, 0);
+            ::execvp(argv[0], const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    if (child > 0) ::waitpid(child, nullptr, 0);
+}
+
+}  // namespace
+
+std::string ServerProgram() {
+    if (const char* path = std::getenv("SORVANE_CDSERVER"); path && *path) return path;
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    for (auto candidate : {self / "sorvane-cdserver", self.parent_path() / "bin" / "sorvane-cdserver"})
+        if (!error && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    return "sorvane-cdserver";
+}
+
+namespace {
+
+// Waits up to kStartTimeoutMs for the lock; false when it cannot be had.
+bool LockWithin(int fd) {
+    for (int waited = 0; waited < kStartTimeoutMs; waited += 20) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        ::usleep(20'000);
+    }
+    return false;
+}
+
+// Whether a server process holds the instance lock: it lives, whether or not
+// it answers. Unknown (the lock cannot even be opened) counts as living, so
+// that a program short of descriptors never starts a second server.
+bool ServerLives(const std::filesystem::path& runtime) {
+    int fd = ::open(ServerLockPath(runtime).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return true;
+    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+void SayNotAnswering(const std::filesystem::path& runtime) {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    std::cerr << "sorvane: the CD device server in " << runtime.string()
+              << " is running but does not answer; no second server is started\n";
+}
+
+}  // namespace
+
+int ConnectOrStartServer(const std::filesystem::path& runtime) {
+    if (runtime.empty()) return -1;
+    auto socket = ServerSocketPath(runtime);
+    if (int fd = TryConnect(socket); fd >= 0) return fd;
+    // Two programs starting at once: the start lock makes the second wait for
+    // the first one's server instead of starting its own.
+    int lock = ::open(ServerStartLockPath(runtime).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) return -1;
+    int fd = -1;
+    if (LockWithin(lock)) {
+        fd = TryConnect(socket);
+        if (fd < 0 && ServerLives(runtime)) {
+            SayNotAnswering(runtime);
+        } else if (fd < 0) {
+            StartServer(ServerProgram());
+            for (int waited = 0; fd < 0 && waited < kStartTimeoutMs; waited += 20) {
+                ::usleep(20'000);
+                fd = TryConnect(socket);
+            }
+        }
+    }
+    ::close(lock);
+    return fd;
+}
+
+ServerConnection::~ServerConnection() { Disconnect(); }
+
+bool ServerConnection::Connect() {
+    Disconnect();
+    fd_ = ConnectOrStartServer(platform::RuntimeDirectory());
+    if (fd_ < 0) return false;
+    broken_ = false;
+    stopping_ = false;
+    abandoned_ = 0;
+    receiver_ = std::thread([this] { Receive(); });
+    return true;
+}
+
+void ServerConnection::Disconnect() {
+    if (fd_ < 0) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    ::shutdown(fd_, SHUT_RDWR);
+    if (receiver_.joinable()) receiver_.join();
+    ::close(fd_);
+    fd_ = -1;
+}
+
+// Reads one packet if one is waiting; notifications are handed on at once,
+// a reply is given back.
+ServerConnection::Read ServerConnection::ReadOne(std::optional<wire::Reply>& reply) {
+    uint8_t buffer[wire::kMaxPacket];
+    ssize_t size = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (size < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Read::Nothing : Read::Closed;
+    if (size == 0) return Read::Closed;
+    auto packet = wire::DecodeReply(buffer, static_cast<size_t>(size));
+    if (!packet) return Read::Packet;  // malformed: dropped
+    if (packet->kind == wire::Kind::Notify) {
+        if (onNotify) onNotify(*packet);
+    } else if (abandoned_ > 0) {
+        --abandoned_;  // the late answer to a call that gave up waiting
+    } else {
+        reply = std::move(packet);
+    }
+    return Read::Packet;
+}
+
+// Between calls: wait for the socket, and read only while no caller does.
+void ServerConnection::Receive() {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return !calling_ || stopping_; });
+            if (stopping_) break;
+        }
+        pollfd ready{fd_, POLLIN, 0};
+        if (::poll(&ready, 1, 50) <= 0) continue;
+        {
+            std::lock_guard lock(mutex_);
+            if (calling_ || stopping_) continue;
+            receiverReading_ = true;
+        }
+        std::optional<wire::Reply> stray;
+        Read read = ReadOne(stray);
+        {
+            std::lock_guard lock(mutex_);
+            receiverReading_ = false;
+            if (stray) reply_ = std::move(stray);
+            if (read == Read::Closed) broken_ = true;
+        }
+        changed_.notify_all();
+        if (read == Read::Closed) break;
+    }
+}
+
+std::optional<wire::Reply> ServerConnection::Call(const wire::Request& request) {
+    if (fd_ < 0) return std::nullopt;
+    std::lock_guard call(callMutex_);
+    {
+        std::unique_lock lock(mutex_);
+        if (broken_) return std::nullopt;
+        reply_.reset();
+        calling_ = true;
+        changed_.wait(lock, [this] { return !receiverReading_; });
+    }
+    std::optional<wire::Reply> reply;
+    bool closed = false;
+    // A stalled server: take the late answers that came meanwhile, and ask
+    // nothing new until the last of them is in, so every reply read later
+    // belongs to the request it follows.
+    for (pollfd ready{fd_, POLLIN, 0}; abandoned_ > 0 && !closed && ::poll(&ready, 1, 0) > 0;)
+        closed = ReadOne(reply) == Read::Closed;
+    auto bytes = wire::EncodeRequest(request);
+    if (closed || abandoned_ > 0) {
+        reply.reset();
+    } else if (::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) {
+        auto deadline = std::chrono::steady_clock::now() + kReplyTimeout;
+        while (!reply && !closed && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 50) > 0) closed = ReadOne(reply) == Read::Closed;
+        }
+        if (!reply && !closed) ++abandoned_;
+    } else {
+        closed = true;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        calling_ = false;
+        if (!reply && reply_) reply = std::move(reply_);
+        if (closed) broken_ = true;
+    }
+    changed_.notify_all();
+    return reply;
+}
+
+bool ServerConnection::SendRaw(const void* data, size_t size) {
+    return fd_ >= 0 && ::send(fd_, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+}
+
+}  // namespace cdaudio
