@@ -127,7 +127,12 @@ TEST_F(CdAudioServer, AnotherProcessSeesTheSameModePositionAndVolume) {
 
 TEST_F(CdAudioServer, NotificationReachesTheCallbackWindowOfThisProcess) {
     ASSERT_EQ(Play(MCI_FROM | MCI_TO | MCI_NOTIFY, 2, 3), 0u);  // one second
-    for (int i = 0; i < 1000 && notes.empty(); ++i) std::this_thread::sleep_for(10ms);  // generous: CI is busy
+    // The notification comes on the connection's reader thread.
+    auto noted = [this] {
+        std::lock_guard lock(mutex);
+        return !notes.empty();
+    };
+    for (int i = 0; i < 1000 && !noted(); ++i) std::this_thread::sleep_for(10ms);  // generous: CI is busy
     std::lock_guard lock(mutex);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], std::make_pair(HWND{5}, WPARAM{MCI_NOTIFY_SUCCESSFUL}));
