@@ -1,7 +1,6 @@
 #include "cdaudio/client/client.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -142,111 +141,74 @@ bool ServerConnection::Connect() {
     Disconnect();
     fd_ = ConnectOrStartServer(platform::RuntimeDirectory());
     if (fd_ < 0) return false;
-    broken_ = false;
-    stopping_ = false;
-    abandoned_ = 0;
-    receiver_ = std::thread([this] { Receive(); });
+    {
+        std::lock_guard lock(mutex_);
+        broken_ = false;
+        waiting_.clear();
+        abandoned_.clear();
+    }
+    reader_ = std::thread([this] { Read(); });
     return true;
 }
 
+// Shutting the socket down ends the reader's recv(); the reader is gone
+// before the descriptor is closed, so it never reads a reused number.
 void ServerConnection::Disconnect() {
     if (fd_ < 0) return;
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    changed_.notify_all();
     ::shutdown(fd_, SHUT_RDWR);
-    if (receiver_.joinable()) receiver_.join();
+    if (reader_.joinable()) reader_.join();
     ::close(fd_);
     fd_ = -1;
 }
 
-// Reads one packet if one is waiting; notifications are handed on at once,
-// a reply is given back.
-ServerConnection::Read ServerConnection::ReadOne(std::optional<wire::Reply>& reply) {
+void ServerConnection::Read() {
     uint8_t buffer[wire::kMaxPacket];
-    ssize_t size = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (size < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Read::Nothing : Read::Closed;
-    if (size == 0) return Read::Closed;
-    auto packet = wire::DecodeReply(buffer, static_cast<size_t>(size));
-    if (!packet) return Read::Packet;  // malformed: dropped
-    if (packet->kind == wire::Kind::Notify) {
-        if (onNotify) onNotify(*packet);
-    } else if (abandoned_ > 0) {
-        --abandoned_;  // the late answer to a call that gave up waiting
-    } else {
-        reply = std::move(packet);
-    }
-    return Read::Packet;
-}
-
-// Between calls: wait for the socket, and read only while no caller does.
-void ServerConnection::Receive() {
     for (;;) {
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !calling_ || stopping_; });
-            if (stopping_) break;
+        ssize_t size = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (size < 0 && errno == EINTR) continue;
+        if (size <= 0) break;
+        auto packet = wire::DecodeReply(buffer, static_cast<size_t>(size));
+        if (!packet) continue;  // malformed: dropped
+        if (packet->kind == wire::Kind::Notify) {
+            if (onNotify) onNotify(*packet);
+            continue;
         }
-        pollfd ready{fd_, POLLIN, 0};
-        if (::poll(&ready, 1, 50) <= 0) continue;
-        {
-            std::lock_guard lock(mutex_);
-            if (calling_ || stopping_) continue;
-            receiverReading_ = true;
+        std::lock_guard lock(mutex_);
+        if (auto call = waiting_.find(packet->sequence); call != waiting_.end()) {
+            call->second = std::move(packet);
+            answered_.notify_all();
+        } else {
+            abandoned_.erase(packet->sequence);  // late, or no call's at all
         }
-        std::optional<wire::Reply> stray;
-        Read read = ReadOne(stray);
-        {
-            std::lock_guard lock(mutex_);
-            receiverReading_ = false;
-            if (stray) reply_ = std::move(stray);
-            if (read == Read::Closed) broken_ = true;
-        }
-        changed_.notify_all();
-        if (read == Read::Closed) break;
     }
+    std::lock_guard lock(mutex_);
+    broken_ = true;
+    answered_.notify_all();
 }
 
-std::optional<wire::Reply> ServerConnection::Call(const wire::Request& request) {
+std::optional<wire::Reply> ServerConnection::Call(wire::Request request) {
     if (fd_ < 0) return std::nullopt;
-    std::lock_guard call(callMutex_);
-    {
-        std::unique_lock lock(mutex_);
-        if (broken_) return std::nullopt;
-        reply_.reset();
-        calling_ = true;
-        changed_.wait(lock, [this] { return !receiverReading_; });
-    }
-    std::optional<wire::Reply> reply;
-    bool closed = false;
-    // A stalled server: take the late answers that came meanwhile, and ask
-    // nothing new until the last of them is in, so every reply read later
-    // belongs to the request it follows.
-    for (pollfd ready{fd_, POLLIN, 0}; abandoned_ > 0 && !closed && ::poll(&ready, 1, 0) > 0;)
-        closed = ReadOne(reply) == Read::Closed;
+    std::unique_lock lock(mutex_);
+    if (broken_ || !abandoned_.empty()) return std::nullopt;
+    // 0 is left to requests that expect no answer matched to them.
+    if (++lastSequence_ == 0) ++lastSequence_;
+    request.sequence = lastSequence_;
+    auto& reply = waiting_[request.sequence];
+    lock.unlock();
     auto bytes = wire::EncodeRequest(request);
-    if (closed || abandoned_ > 0) {
-        reply.reset();
-    } else if (::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) {
-        auto deadline = std::chrono::steady_clock::now() + kReplyTimeout;
-        while (!reply && !closed && std::chrono::steady_clock::now() < deadline) {
-            pollfd ready{fd_, POLLIN, 0};
-            if (::poll(&ready, 1, 50) > 0) closed = ReadOne(reply) == Read::Closed;
-        }
-        if (!reply && !closed) ++abandoned_;
-    } else {
-        closed = true;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        calling_ = false;
-        if (!reply && reply_) reply = std::move(reply_);
-        if (closed) broken_ = true;
-    }
-    changed_.notify_all();
-    return reply;
+    bool sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    lock.lock();
+    if (!sent) broken_ = true;
+    answered_.wait_for(lock, kReplyTimeout, [&] { return reply || broken_; });
+    std::optional<wire::Reply> answer = std::move(reply);
+    waiting_.erase(request.sequence);
+    if (!answer && !broken_) abandoned_.insert(request.sequence);
+    return answer;
+}
+
+bool ServerConnection::Stalled() const {
+    std::lock_guard lock(mutex_);
+    return !abandoned_.empty() && !broken_;
 }
 
 bool ServerConnection::SendRaw(const void* data, size_t size) {

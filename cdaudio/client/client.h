@@ -1,16 +1,19 @@
 // A process's connection to the device server. One connection carries every
 // instance the process opens; replies and notifications come back on it.
-// A caller reads its own reply (no hand-off between threads on the status
-// path); between calls a receiver thread reads the notifications and hands
-// them to platform::MciNotify. Every wait has a timeout, so a server that
-// hangs or dies never hangs the program.
+// One reader thread owns the receiving side: every request carries a
+// sequence number that its reply echoes, so the reader hands each reply to
+// the call waiting for that number and each notification to onNotify. It
+// sleeps in recv() while nothing arrives. A call waits at most 500 ms, so a
+// server that hangs or dies never hangs the program.
 #pragma once
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "cdaudio/wire/wire.h"
@@ -26,29 +29,31 @@ public:
     bool Connected() const { return fd_ >= 0; }
     // One request and its reply; nullopt when the server is gone or silent.
     // A server silent past the time limit is stalled: later calls fail at
-    // once, without asking, until its late answers have come.
-    std::optional<wire::Reply> Call(const wire::Request& request);
-    bool Stalled() const { return abandoned_ > 0 && !broken_; }
+    // once, without asking, until its late answers have come (each is
+    // known by its number and dropped).
+    std::optional<wire::Reply> Call(wire::Request request);
+    bool Stalled() const;
     // Sends raw bytes as one message (for tests of the server's input checks).
     bool SendRaw(const void* data, size_t size);
 
-    std::function<void(const wire::Reply&)> onNotify;  // called on the thread that read it
+    // Called on the reader thread, with no lock held; set before Connect.
+    std::function<void(const wire::Reply&)> onNotify;
 
 private:
-    enum class Read { Nothing, Packet, Closed };
-    void Receive();
-    Read ReadOne(std::optional<wire::Reply>& reply);
+    void Read();
+
     int fd_ = -1;
-    std::thread receiver_;
-    std::mutex callMutex_;  // one request in flight at a time
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::optional<wire::Reply> reply_;  // a reply the receiver happened to read
-    bool calling_ = false;              // a caller is reading the socket itself
-    bool receiverReading_ = false;
-    bool stopping_ = false;
-    std::atomic<bool> broken_ = false;
-    std::atomic<int> abandoned_ = 0;  // calls that gave up waiting for their reply
+    std::thread reader_;
+    mutable std::mutex mutex_;
+    std::condition_variable answered_;
+    uint32_t lastSequence_ = 0;
+    // Calls waiting for their reply, by sequence number; the reader fills in
+    // the reply.
+    std::map<uint32_t, std::optional<wire::Reply>> waiting_;
+    // Calls that gave up waiting: their replies, should they still come, are
+    // dropped, and no new request goes out before they have.
+    std::set<uint32_t> abandoned_;
+    bool broken_ = false;  // the server closed the connection
 };
 
 // Connects to the server's socket in `runtime`, or starts the server and

@@ -320,6 +320,7 @@ void Server::Receive(int fd, uint64_t now) {
         std::lock_guard lock(mutex_);
         service_.GetEngine().AdvanceTo(NowMs());
         reply = service_.Handle(fd, *request);
+        reply.sequence = request->sequence;
         if (request->kind == wire::Kind::AuxSetVolume && reply.result == 0) SaveVolume();
     }
     if (!Send(fd, reply)) Drop(fd);

@@ -27,10 +27,11 @@ std::array<uint8_t, kRequestSize> EncodeRequest(const Request& request) {
     Put32(&out[0], kMagic);
     Put16(&out[4], kVersion);
     Put16(&out[6], static_cast<uint16_t>(request.kind));
-    Put32(&out[8], request.device);
-    Put32(&out[12], request.message);
-    Put32(&out[16], request.flags);
-    for (int i = 0; i < 4; ++i) Put32(&out[20 + 4 * i], request.fields[i]);
+    Put32(&out[8], request.sequence);
+    Put32(&out[12], request.device);
+    Put32(&out[16], request.message);
+    Put32(&out[20], request.flags);
+    for (int i = 0; i < 4; ++i) Put32(&out[24 + 4 * i], request.fields[i]);
     return out;
 }
 
@@ -40,10 +41,11 @@ std::optional<Request> DecodeRequest(const uint8_t* data, size_t size) {
     if (!IsRequestKind(kind)) return std::nullopt;
     Request request;
     request.kind = static_cast<Kind>(kind);
-    request.device = Get32(data + 8);
-    request.message = Get32(data + 12);
-    request.flags = Get32(data + 16);
-    for (int i = 0; i < 4; ++i) request.fields[i] = Get32(data + 20 + 4 * i);
+    request.sequence = Get32(data + 8);
+    request.device = Get32(data + 12);
+    request.message = Get32(data + 16);
+    request.flags = Get32(data + 20);
+    for (int i = 0; i < 4; ++i) request.fields[i] = Get32(data + 24 + 4 * i);
     return request;
 }
 
@@ -53,8 +55,9 @@ std::vector<uint8_t> EncodeReply(const Reply& reply) {
     Put32(&out[0], kMagic);
     Put16(&out[4], kVersion);
     Put16(&out[6], static_cast<uint16_t>(reply.kind));
-    Put32(&out[8], reply.result);
-    for (int i = 0; i < 4; ++i) Put32(&out[12 + 4 * i], reply.fields[i]);
+    Put32(&out[8], reply.sequence);
+    Put32(&out[12], reply.result);
+    for (int i = 0; i < 4; ++i) Put32(&out[16 + 4 * i], reply.fields[i]);
     std::memcpy(out.data() + kReplyHeaderSize, reply.text.data(), textSize);
     return out;
 }
@@ -64,8 +67,9 @@ std::optional<Reply> DecodeReply(const uint8_t* data, size_t size) {
     if (Get32(data) != kMagic || Get16(data + 4) != kVersion || !IsReplyKind(Get16(data + 6))) return std::nullopt;
     Reply reply;
     reply.kind = static_cast<Kind>(Get16(data + 6));
-    reply.result = Get32(data + 8);
-    for (int i = 0; i < 4; ++i) reply.fields[i] = Get32(data + 12 + 4 * i);
+    reply.sequence = Get32(data + 8);
+    reply.result = Get32(data + 12);
+    for (int i = 0; i < 4; ++i) reply.fields[i] = Get32(data + 16 + 4 * i);
     reply.text.assign(reinterpret_cast<const char*>(data + kReplyHeaderSize), size - kReplyHeaderSize);
     return reply;
 }

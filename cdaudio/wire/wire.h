@@ -20,9 +20,9 @@
 namespace cdaudio::wire {
 
 constexpr uint32_t kMagic = 0x44435653;  // "SVCD"
-constexpr uint16_t kVersion = 1;
-constexpr size_t kRequestSize = 36;
-constexpr size_t kReplyHeaderSize = 28;
+constexpr uint16_t kVersion = 2;
+constexpr size_t kRequestSize = 40;
+constexpr size_t kReplyHeaderSize = 32;
 constexpr size_t kMaxText = 400;
 constexpr size_t kMaxPacket = 1024;  // anything larger is refused unread
 
@@ -44,6 +44,9 @@ struct Request {
     uint32_t message = 0;
     uint32_t flags = 0;
     std::array<uint32_t, 4> fields{};
+    // Set by the client for each call; the reply echoes it, so a reply is
+    // matched to its call by number, never by order.
+    uint32_t sequence = 0;
 };
 
 struct Reply {
@@ -51,6 +54,7 @@ struct Reply {
     uint32_t result = 0;
     std::array<uint32_t, 4> fields{};
     std::string text;  // Info text, the bytes of an AUXCAPS record, or an MCI_INFO answer
+    uint32_t sequence = 0;  // the request's; 0 for a notification
 };
 
 std::array<uint8_t, kRequestSize> EncodeRequest(const Request& request);
