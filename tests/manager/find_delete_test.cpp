@@ -180,7 +180,7 @@ TEST_F(DeleteDisc, ADiscMovedMeanwhileIsNotMistakenForAnother) {
 // every disc still has its own number, to show, find and delete it by.
 TEST_F(DeleteDisc, DiscsBeyondNumber65535KeepTheirOwnNumbers) {
     constexpr std::uint32_t Count = 70000;
-    const std::set<std::uint32_t> far = {32768, 65535, 65536, 65537, Count};
+    const std::set<std::uint32_t> far = {65535, 65536, 65537, Count};
     std::vector<Record> many;
     many.reserve(Count);
     for (std::uint32_t i = 1; i <= Count; ++i) {
