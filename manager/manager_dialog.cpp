@@ -108,12 +108,12 @@ void TManagerDialog::FillArtists() {
         SendDlgItemMessage(Handle(), IdArtists, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
 }
 
-void TManagerDialog::FillTitles(const std::function<std::int16_t()>& search) {
+void TManagerDialog::FillTitles(const std::function<std::int32_t()>& search) {
     Database->Rewind();
     SendDlgItemMessage(Handle(), IdTitles, LB_RESETCONTENT, 0, 0);
     TitleEntries_.clear();
     char text[titledb::SlotSize];
-    for (std::int16_t number = search(); number != -1; number = search()) {
+    for (std::int32_t number = search(); number != -1; number = search()) {
         TTitleEntry entry;
         entry.RecordNumber = number;
         entry.Key = Database->Key();
@@ -139,7 +139,7 @@ void TManagerDialog::ShowDiscTracks() {
     if (!SelectedText(IdTitles, title)) return;
     const TTitleEntry* entry = EntryTitled(title, false);
     if (!entry) return;
-    Database->ReadRecord(static_cast<std::uint16_t>(entry->RecordNumber));
+    Database->ReadRecord(static_cast<std::uint32_t>(entry->RecordNumber));
     SendDlgItemMessage(Handle(), IdTracks, LB_RESETCONTENT, 0, 0);
     if (!Database->HasRecord()) return;
     char name[titledb::SlotSize];
@@ -195,16 +195,17 @@ void TManagerDialog::DeleteDisc() {
     std::string question = "Delete CD titled:\n'" + title + "'\n\nAre you sure?";
     if (BWCCMessageBox(Handle(), question.c_str(), AppTitle, MB_YESNO) != IDYES) return;
 
-    // The record number was taken when list 102 was filled; make sure it
-    // still stands for this disc (the player only appends and rewrites in
-    // place, but numbers beyond the 16-bit range or another manager's
-    // deletion would otherwise remove someone else's disc).
-    auto number = static_cast<std::uint16_t>(entry.RecordNumber);
-    Database->ReadRecord(number);
-    bool sameDisc = Database->HasRecord() && Database->Key() == entry.Key;
-    bool deleted = sameDisc && Database->DeleteRecord(number);
+    // The record number was taken when list 102 was filled; it is removed
+    // only if it still stands for this disc (another manager's deletion
+    // may have moved another disc to it), checked and removed in one go.
+    using TOutcome = TManagerDatabase::TDeleteOutcome;
+    TOutcome outcome = Database->DeleteRecord(static_cast<std::uint32_t>(entry.RecordNumber), entry.Key);
     FillArtists();
-    if (!deleted) TellFailure("The CD titled '" + title + "' could not be deleted from " + DatabaseFile + ".");
+    if (outcome == TOutcome::NotFound)
+        TellFailure("The CD titled '" + title + "' was not deleted: the database " + DatabaseFile +
+                    " changed meanwhile, and the lists were refreshed.");
+    else if (outcome == TOutcome::Failed)
+        TellFailure("The CD titled '" + title + "' could not be deleted from " + DatabaseFile + ".");
 }
 
 void TManagerDialog::ExportList() {
