@@ -1,10 +1,15 @@
 #include "cdaudio/image_writer.h"
 
+#include <ext/stdio_filebuf.h>  // a stream over a descriptor opened safely
+
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <istream>
+#include <sstream>
 
 #include "cdaudio/toc.h"
+#include "safefile/safe_read.h"
+#include "safefile/safe_write.h"
 
 namespace cdaudio {
 namespace {
@@ -16,20 +21,20 @@ std::string Msf(uint64_t frames) {
     return text;
 }
 
-void WriteSamples(std::ofstream& out, const int16_t* samples, size_t count) {
+void WriteSamples(safefile::FileReplacer& out, const int16_t* samples, size_t count) {
     std::vector<char> bytes(count * 2);
     for (size_t i = 0; i < count; ++i) {
         bytes[i * 2] = static_cast<char>(samples[i] & 0xFF);
         bytes[i * 2 + 1] = static_cast<char>((samples[i] >> 8) & 0xFF);
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.Write(std::string_view(bytes.data(), bytes.size()));
 }
 
 uint32_t Le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // A sheet has no escape for a double quote inside a quoted text.
-void TextLine(std::ofstream& cue, const char* indent, const char* keyword, std::string text) {
+void TextLine(std::ostream& cue, const char* indent, const char* keyword, std::string text) {
     if (text.empty()) return;
     std::replace(text.begin(), text.end(), '"', '\'');
     cue << indent << keyword << " \"" << text << "\"\n";
@@ -40,12 +45,15 @@ void TextLine(std::ofstream& cue, const char* indent, const char* keyword, std::
 bool WriteCueBin(const std::filesystem::path& cuePath, const std::vector<ImageTrack>& tracks, std::string* error,
                  const CdTextFields& disc) {
     auto binPath = std::filesystem::path(cuePath).replace_extension(".bin");
-    std::ofstream bin(binPath, std::ios::binary | std::ios::trunc);
-    std::ofstream cue(cuePath, std::ios::trunc);
-    if (!bin || !cue) {
-        *error = "cannot write " + cuePath.string();
+    // Both files are made anew beside their names and take them at the end:
+    // a planted link or FIFO under either name is refused, not written to.
+    safefile::FileReplacer bin;
+    std::string why;
+    if (!bin.Open(binPath, {}, &why)) {
+        *error = "cannot write " + binPath.string() + ": " + why;
         return false;
     }
+    std::ostringstream cue;
     TextLine(cue, "", "PERFORMER", disc.performer);
     TextLine(cue, "", "TITLE", disc.title);
     cue << "FILE \"" << binPath.filename().string() << "\" BINARY\n";
@@ -70,15 +78,22 @@ bool WriteCueBin(const std::filesystem::path& cuePath, const std::vector<ImageTr
         WriteSamples(bin, pad.data(), pad.size());
         frame += (samples.size() + padding) / perFrame;
     }
-    if (!bin.good() || !cue.good()) {
-        *error = "write failed for " + cuePath.string();
+    if (!bin.Commit(&why) || !safefile::ReplaceFile(cuePath, cue.str(), {}, &why)) {
+        *error = "write failed for " + cuePath.string() + ": " + why;
         return false;
     }
     return true;
 }
 
 bool ReadWav(const std::filesystem::path& path, std::vector<int16_t>* samples, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
+    std::string why;
+    int fd = safefile::OpenForReading(path, &why);
+    if (fd < 0) {
+        *error = path.string() + ": " + why;
+        return false;
+    }
+    __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in | std::ios::binary);
+    std::istream in(&buffer);
     unsigned char riff[12];
     if (!in.read(reinterpret_cast<char*>(riff), 12) || std::string(reinterpret_cast<char*>(riff), 4) != "RIFF" ||
         std::string(reinterpret_cast<char*>(riff + 8), 4) != "WAVE") {
