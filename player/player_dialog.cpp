@@ -403,6 +403,7 @@ void TPlayerDialog::ToggleTwenties() { Flip(TwentiesOn_, IdTwenties, TensOn_, &T
 void TPlayerDialog::EndOfPlay(WPARAM code) {
     UpdateDiscInfo();
     if (code != MCI_NOTIFY_SUCCESSFUL) return;
+    if (TrackCount_ == 0) return;  // no disc: nothing to play, nothing to draw from
     BYTE avoid = PassingTrackOne ? 1 : 0;
     if (QueueOn) {
         // An empty queue plays nothing; with Random an entry may be drawn
@@ -411,7 +412,7 @@ void TPlayerDialog::EndOfPlay(WPARAM code) {
         BYTE track = RandomOn ? Random.QueuedTrack(*Queue_, avoid) : Queue_->TakeNextToPlay(RepeatOn, avoid);
         if (track) PlayTrack(track);
     } else if (PlayKind_ == PlayOneTrack && RandomOn) {
-        PlayTrack(Random.NextTrack(SelectedTrack_, TrackCount_, avoid));
+        if (BYTE track = Random.NextTrack(SelectedTrack_, TrackCount_, avoid)) PlayTrack(track);
     } else if (PlayKind_ == PlayToEnd && RepeatOn) {
         SelectedTrack_ = 1;
         Play();
@@ -482,6 +483,6 @@ void TPlayerDialog::MarkAll() {
 
 void TPlayerDialog::ShowQueueText() {
     char text[TDisplayPanel::StatusLine1Size] = "";
-    if (QueueOn) QueueText(*Queue_, SelectedTrack_, text, sizeof text);
+    if (QueueOn) QueueText(*Queue_, SelectedTrack_, text, sizeof text, Display.StatusLine1Fits());
     Display.SetStatusLine1(text);
 }

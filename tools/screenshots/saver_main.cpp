@@ -63,6 +63,25 @@ bool SaverScreen(platform::Harness& h, const fs::path& out) {
     return ok;
 }
 
+// The saver with an empty drive: the lamp says wait and the fields are empty.
+bool SaverNoDisc(platform::Harness& h, const fs::path& out) {
+    cdaudio::SimDisc none = cdaudio::SimDisc::FromLengths({"04:10"});
+    none.disc = cdaudio::SimDisc::DiscState::None;
+    cdaudio::InstallLocalDrive(cdaudio::DriveConfig::Sim(none, cdaudio::DriveConfig::Output::Null));
+    WritePrivateProfileString(saver::SaverSection, saver::ProtectedKey, "0", saver::SettingsFile);
+    bool ok;
+    {
+        TSaverWindow window;
+        window.Create();
+        ShowWindow(window.Handle(), SW_SHOW);
+        for (int i = 0; i < 8; ++i) window.DrawFrame();
+        h.Pump();
+        ok = Shot(h, window.Handle(), out / "saver-no-disc.png");
+    }
+    cdaudio::UninstallDrive();
+    return ok;
+}
+
 // The configuration with protection on, and the change dialog it opens.
 bool Dialogs(platform::Harness& h, const fs::path& out) {
     TConfigDialog config;
@@ -98,6 +117,7 @@ int main(int argc, char** argv) {
     {
         platform::Harness harness;
         ok = SaverScreen(harness, out);
+        ok &= SaverNoDisc(harness, out);
         ok &= Dialogs(harness, out);
     }
     fs::current_path(out);
