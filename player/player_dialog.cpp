@@ -212,6 +212,9 @@ void TPlayerDialog::ModeChanged(DWORD mode) {
         suffix = " (Stop)";
         break;
     case MCI_MODE_PLAY:
+        // The drive plays: a pause it was in is over, whatever ended it (the
+        // release of a seek button plays from a pause).
+        Paused_ = false;
         Shared_.LastPolledTrack = 255;
         PlayActive_ = true;
         Activity.SetIgnition(LastMode == MCI_MODE_NOT_READY || LastMode == MCI_MODE_STOP);
@@ -366,13 +369,40 @@ void TPlayerDialog::Pause() {
 }
 
 void TPlayerDialog::SkipNext() {
-    if (SelectedTrack_ < TrackCount_) ++SelectedTrack_;
+    StepSelection(1);
     AfterSkip();
 }
 
 void TPlayerDialog::SkipPrev() {
-    if (SelectedTrack_ > 1) --SelectedTrack_;
+    StepSelection(-1);
     AfterSkip();
+}
+
+void TPlayerDialog::StepSelection(int delta) {
+    if (delta > 0 && SelectedTrack_ < TrackCount_) ++SelectedTrack_;
+    if (delta < 0 && SelectedTrack_ > 1) --SelectedTrack_;
+}
+
+// Paused in plain play, the drive moves to the new track's start and pauses
+// there, so that the resume plays it on to the end of the disc. In queue or
+// random mode a skip only selects, as the buttons do.
+void TPlayerDialog::SelectWithoutPlaying(int delta) {
+    StepSelection(delta);
+    if (Paused_ && PlayActive_ && !QueueOn && !RandomOn) {
+        Shared_.PlayParams.dwTo = 0;
+        PlayKind_ = PlayToEnd;
+        PausePosition = Shared_.CurrentPosition = SelectedTrack_;  // the track's start, in TMSF
+        Cd.PlayFrom(SelectedTrack_, MCI_NOTIFY);
+        Cd.Pause();
+    }
+    UpdateTrackInfo();
+}
+
+// A seek ends a pause: the drive now plays.
+void TPlayerDialog::PlayFromSeek(DWORD target) {
+    Shared_.CurrentPosition = target;
+    seek::PlayFromTarget(Shared_, Cd);
+    Paused_ = false;
 }
 
 // In queue or random mode a skip only chooses the track; otherwise it plays
