@@ -398,11 +398,14 @@ void TPlayerDialog::SelectWithoutPlaying(int delta) {
     UpdateTrackInfo();
 }
 
-// A seek ends a pause: the drive now plays.
+// A seek ends a pause: the drive now plays. The poll's look at the mode is
+// taken at once, so that whoever asked hears of the play with the answer.
 void TPlayerDialog::PlayFromSeek(DWORD target) {
     Shared_.CurrentPosition = target;
     seek::PlayFromTarget(Shared_, Cd);
     Paused_ = false;
+    DWORD mode = Cd.Status(MCI_STATUS_MODE);
+    if (mode != LastMode) ModeChanged(mode);
 }
 
 // In queue or random mode a skip only chooses the track; otherwise it plays

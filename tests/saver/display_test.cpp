@@ -307,7 +307,7 @@ TEST_F(SaverTest, NoDiscShowsEmptyFieldsUntilADiscComesIn) {
 
     drive->InsertDisc(cdaudio::SimDisc::FromLengths({"02:00", "03:00"}));
     saver_->DrawFrame();
-    HBITMAP disc = Reference({{19, 119, "00:00", 5}, {94, 119, "01", 2}, {19, 159, "02:00", 5}, {19, 199, "05:02", 5},
+    HBITMAP disc = Reference({{19, 119, "00:00", 5}, {94, 119, "01", 2}, {19, 159, "02:00", 5}, {19, 199, "05:00", 5},
                               {94, 199, "02", 2}});
     EXPECT_TRUE(Pixels(saver_->Canvas()).SameArea(Pixels(disc), 19, 119, 100, 100));
     DeleteObject(disc);
