@@ -40,14 +40,19 @@ constexpr double OffsetRange = 83.0;
 
 bool NoDisc(DWORD mode) { return mode == MCI_MODE_NOT_READY || mode == MCI_MODE_OPEN; }
 
-// What a field shows when there is nothing to tell: drawn opaque, the
-// blanks clear whatever the field showed before.
-const char* const Blank = "     ";
 
 // The track number of no position: no disc has a track 0 to play.
 constexpr BYTE NoTrack = 0;
 
 void DrawField(HDC dc, const Field& field, const char* text) { TextOut(dc, field.x, field.y, text, field.count); }
+
+// A field with nothing to tell is empty: black over all that its widest
+// text would cover, whatever the font makes of blanks.
+void ClearField(HDC dc, const Field& field) {
+    SIZE extent;
+    if (GetTextExtentPoint32(dc, "88:88", field.count, &extent))
+        BitBlt(dc, field.x, field.y, extent.cx, extent.cy, 0, 0, 0, BLACKNESS);
+}
 
 void DrawTime(HDC dc, const Field& field, unsigned minutes, unsigned seconds) {
     char text[16];
@@ -238,8 +243,8 @@ void TSaverWindow::LightLamp(HDC canvas, HDC source) {
 
 void TSaverWindow::DrawPosition(HDC canvas, std::optional<DWORD> position) {
     if (!position) {
-        DrawField(canvas, TrackTime, Blank);
-        DrawField(canvas, TrackNumber, Blank);
+        ClearField(canvas, TrackTime);
+        ClearField(canvas, TrackNumber);
         return;
     }
     DrawTime(canvas, TrackTime, MCI_TMSF_MINUTE(*position), MCI_TMSF_SECOND(*position));
@@ -253,8 +258,8 @@ void TSaverWindow::DrawDiscInfo(HDC canvas) {
     if (mode == LastMode_) return;
     LastMode_ = mode;
     if (NoDisc(mode)) {
-        DrawField(canvas, TrackCount, Blank);
-        DrawField(canvas, DiscLengthField, Blank);
+        ClearField(canvas, TrackCount);
+        ClearField(canvas, DiscLengthField);
         return;
     }
     const unsigned tracks = LOBYTE(QueryStatus(MCI_STATUS_NUMBER_OF_TRACKS));
@@ -270,7 +275,7 @@ void TSaverWindow::DrawTrackLength(HDC canvas, BYTE track) {
     if (track == LastTrack) return;
     LastTrack = track;
     if (track == NoTrack || NoDisc(LastMode_)) {
-        DrawField(canvas, TrackLength, Blank);
+        ClearField(canvas, TrackLength);
         return;
     }
     const DWORD length = QueryStatus(MCI_STATUS_LENGTH, track);
