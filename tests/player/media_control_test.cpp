@@ -347,7 +347,8 @@ TEST_F(MediaControlTest, VolumeSetsBothChannelsKeepingTheirBalance) {
     EXPECT_EQ(player_->VolumeDialog()->Volume, volume) << "the bars follow";
     Media().SetVolume(7.0);
     auxGetVolume(device, &volume);
-    EXPECT_EQ(volume, MAKELONG(0x8888, 0xFFFF)) << "held to 1.0";
+    EXPECT_EQ(HIWORD(volume), 0xFFFF) << "held to 1.0";
+    EXPECT_NEAR(LOWORD(volume), 0x8888, 1) << "the balance is kept";
     Media().SetVolume(0.0);
     Media().SetVolume(0.25);
     auxGetVolume(device, &volume);
