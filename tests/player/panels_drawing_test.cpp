@@ -98,19 +98,20 @@ protected:
 // The 40-byte header of Windows 3.0 and the 108- and 124-byte ones that
 // today's image tools write, with the same pixel layouts.
 TEST_F(BitmapFileTest, LoadsUncompressedFilesWithEachHeader) {
-    for (uint32_t header : {40u, 108u, 124u})
-    for (int bits : {24, 8, 4}) {
-        for (bool topDown : {false, true}) {
-            SCOPED_TRACE(std::to_string(header) + "-byte header");
-            HBITMAP bitmap = Load(bmp::Make(5, 3, bits, palette_, Pattern, topDown, header));
-            ASSERT_NE(bitmap, 0u) << bits << (topDown ? " top-down" : " bottom-up");
-            BITMAP info;
-            GetObject(bitmap, sizeof info, &info);
-            EXPECT_EQ(info.bmWidth, 5);
-            EXPECT_EQ(info.bmHeight, 3);
-            EXPECT_EQ(Pixel(bitmap, 0, 0), RGB(255, 0, 0)) << bits << (topDown ? " top-down" : " bottom-up");
-            EXPECT_EQ(Pixel(bitmap, 4, 2), RGB(0, 0, 255));
-            EXPECT_EQ(Pixel(bitmap, 1, 1), RGB(0, 255, 0));
+    for (uint32_t header : {40u, 108u, 124u}) {
+        for (int bits : {24, 8, 4}) {
+            for (bool topDown : {false, true}) {
+                SCOPED_TRACE(std::to_string(header) + "-byte header");
+                HBITMAP bitmap = Load(bmp::Make(5, 3, bits, palette_, Pattern, topDown, header));
+                ASSERT_NE(bitmap, 0u) << bits << (topDown ? " top-down" : " bottom-up");
+                BITMAP info;
+                GetObject(bitmap, sizeof info, &info);
+                EXPECT_EQ(info.bmWidth, 5);
+                EXPECT_EQ(info.bmHeight, 3);
+                EXPECT_EQ(Pixel(bitmap, 0, 0), RGB(255, 0, 0)) << bits << (topDown ? " top-down" : " bottom-up");
+                EXPECT_EQ(Pixel(bitmap, 4, 2), RGB(0, 0, 255));
+                EXPECT_EQ(Pixel(bitmap, 1, 1), RGB(0, 255, 0));
+            }
         }
     }
 }
