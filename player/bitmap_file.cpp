@@ -34,10 +34,10 @@ uint32_t Dword(const uint8_t* p) {
 // whichever is named; an unknown one means the header is not what it claims.
 enum ColorSpace : uint32_t {
     Calibrated = 0,
-    Srgb = 0x73524742,     // 'sRGB'
+    Srgb = 0x73524742,       // 'sRGB'
     WindowsCs = 0x57696E20,  // 'Win '
-    Linked = 0x4C494E4B,   // 'LINK': a profile file named in the header's data
-    Embedded = 0x4D424544, // 'MBED': a profile inside the file
+    Linked = 0x4C494E4B,     // 'LINK': a profile file named in the header's data
+    Embedded = 0x4D424544,   // 'MBED': a profile inside the file
 };
 
 bool KnownHeaderSize(uint32_t size) { return size == InfoHeaderSize || size == InfoHeaderV4Size || size == InfoHeaderV5Size; }

@@ -5,10 +5,8 @@
 #include <cstdio>
 
 #include "platform/auxvol.h"
-
 #include "player/player_dialog.h"
 #include "player/player_ids.h"
-#include "player/repeat_buttons.h"
 
 using namespace player;
 using platform::MediaLoop;
