@@ -68,7 +68,6 @@ bool SaverNoDisc(platform::Harness& h, const fs::path& out) {
     cdaudio::SimDisc none = cdaudio::SimDisc::FromLengths({"04:10"});
     none.disc = cdaudio::SimDisc::DiscState::None;
     cdaudio::InstallLocalDrive(cdaudio::DriveConfig::Sim(none, cdaudio::DriveConfig::Output::Null));
-    WritePrivateProfileString(saver::SaverSection, saver::ProtectedKey, "0", saver::SettingsFile);
     bool ok;
     {
         TSaverWindow window;
@@ -116,8 +115,10 @@ int main(int argc, char** argv) {
     bool ok;
     {
         platform::Harness harness;
-        ok = SaverScreen(harness, out);
-        ok &= SaverNoDisc(harness, out);
+        // The empty drive first: the unlock prompt of the other marks the
+        // disc picture with "Password violation" for the rest of the run.
+        ok = SaverNoDisc(harness, out);
+        ok &= SaverScreen(harness, out);
         ok &= Dialogs(harness, out);
     }
     fs::current_path(out);
