@@ -306,6 +306,15 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     return FromColor(QColor(target->pixel(x, y)));
 }
 
+BOOL GetTextExtentPoint32(HDC hdc, const char* text, int count, SIZE* size) {
+    DeviceContext* dc = Context(hdc);
+    if (!dc || !text || count < 0 || !size) return FALSE;
+    QFontMetrics metrics(ContextFont(*dc));
+    size->cx = metrics.horizontalAdvance(ToQt(std::string(text, strnlen(text, static_cast<size_t>(count)))));
+    size->cy = metrics.height();
+    return TRUE;
+}
+
 BOOL TextOut(HDC hdc, int x, int y, const char* text, int count) {
     DeviceContext* dc = Context(hdc);
     QImage* target = dc ? Target(*dc) : nullptr;

@@ -103,7 +103,7 @@ InvalidArgs|org.mpris.MediaPlayer2.Player.Next int32:1
 InvalidArgs|org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player
 InvalidArgs|org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:LoopStatus variant:string:Sometimes
 InvalidArgs|org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:Shuffle variant:string:yes
-PropertyReadOnly|org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:Volume variant:double:0.5
+InvalidArgs|org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:Volume variant:string:loud
 UnknownProperty|org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player string:Colour
 UnknownInterface|org.freedesktop.DBus.Properties.GetAll string:org.example.Nothing
 UnknownMethod|org.mpris.MediaPlayer2.Player.Rewind
