@@ -17,10 +17,12 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -90,6 +92,15 @@ QSize ChildSize(WId window) {
     return size;
 }
 
+// Whether process `pid` has a handler for SIGTERM (its caught-signals mask).
+bool CatchesSigterm(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
+}
+
 class Saver {
 public:
     explicit Saver(const QStringList& arguments, const QString& screensaverWindow = {}) {
@@ -108,8 +119,10 @@ public:
     }
     bool Running() const { return process_.state() == QProcess::Running; }
     // SIGTERM, as xscreensaver ends its display programs; the exit code, or
-    // -1 when it did not end normally.
+    // -1 when it did not end normally. Sent once the saver handles it: until
+    // its loop runs, SIGTERM would kill it outright.
     int Terminate() {
+        Eventually([this] { return !Running() || CatchesSigterm(process_.processId()); });
         process_.terminate();
         return Finished();
     }
