@@ -96,14 +96,15 @@ git -C "$src" checkout --quiet --detach "$commit"
 if [ "$mode" = reuse ]; then git -C "$src" clean -qfdx -e /build; else git -C "$src" clean -qfdx; fi
 say "commit $(git -C "$src" log -1 --format='%h %s')"
 
-# A login's environment, not this shell's: no display, no build settings.
+# A login's environment, not this shell's: no display, no build settings,
+# and every signal at its default (nohup would have the tests' hang-ups ignored).
 # Past setup.sh, the commands run in a network of their own (loopback only):
 # the X servers and buses they start must not meet this machine's ones.
 in_root() {
   local net=()
   # shellcheck disable=SC2016
   [ "${2:-}" = own-network ] && net=(unshare --net -- sh -c 'ip link set lo up && exec "$@"' sh)
-  "${net[@]}" chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb \
+  "${net[@]}" chroot "$root" /usr/bin/env --default-signal -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c "cd /root/sorvane && $1"
 }
 
