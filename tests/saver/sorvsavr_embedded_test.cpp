@@ -60,9 +60,10 @@ QImage Grab(WId window) {
     return QGuiApplication::primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// Waits, up to a deadline far beyond any normal start, until `done` is true.
+// Waits, up to a deadline far beyond any normal start (a start takes well
+// under a second alone, many seconds on a loaded machine), until `done` is true.
 template <typename Condition>
-bool Eventually(Condition done, int seconds = 30) {
+bool Eventually(Condition done, int seconds = 120) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
@@ -180,8 +181,11 @@ const QImage& FullScreenFrame() {
     return frame;
 }
 
-bool ShowsTheFullScreenFrame(const Host& host) {
-    return Eventually([&] { return DifferingPixels(Grab(host.Id()), FullScreenFrame(), false) == 0; });
+::testing::AssertionResult ShowsTheFullScreenFrame(const Host& host) {
+    int differing = -1;
+    if (Eventually([&] { return (differing = DifferingPixels(Grab(host.Id()), FullScreenFrame(), false)) == 0; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels differ from the full-screen picture";
 }
 
 TEST(EmbeddedSaver, ItsOwnFullScreenFrameShowsThePicture) {
