@@ -205,8 +205,8 @@ TEST_F(InfoEditorTest, AReadOnlyDataFolderShowsNamesButStoresNone) {
             else unsetenv("XDG_DATA_HOME");
         }
         std::optional<std::string> previous;
-    } readOnly(root_);
-    std::filesystem::create_directory_symlink(Data(), root_ / "sorvane");
+    } readOnly(Data().parent_path());
+    std::filesystem::create_directory_symlink(Data(), Data().parent_path() / "sorvane");
     ASSERT_EQ(platform::PrepareUserFolders({}), "");
     InsertDisc(Disc({"04:10", "03:00"}));
     Start();
