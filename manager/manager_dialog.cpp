@@ -7,6 +7,7 @@
 #include "manager/find_dialog.h"
 #include "manager/list_export.h"
 #include "manager/manager_ids.h"
+#include "platform/ansi_collate.h"
 #include "platform/filedlg.h"
 #include "platform/msgbox.h"
 
@@ -20,23 +21,13 @@ constexpr COLORREF TrackColour = RGB(0, 0, 255);
 constexpr COLORREF SystemWindowColour = RGB(255, 255, 255);
 constexpr size_t PathRoom = 256;  // a 255-character path and its zero
 
-// An order the artists list agrees with: the list sorts without regard to
-// case, and every byte beyond ASCII comes after all of ASCII there. Lines
-// added in this order each land at the list's end, where a list of 20k
-// artists costs one comparison per line instead of a search and a shift.
-// Past the first byte beyond ASCII two names count as equal, so that names
-// the list may hold equal keep the order the file gives them, and the list
-// ends up exactly as adding them in file order would leave it.
-bool SortsBefore(const std::string& a, const std::string& b) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    for (std::size_t i = 0;; ++i) {
-        if (i == b.size()) return false;
-        if (i == a.size()) return true;
-        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 0x80 || y >= 0x80) return x < 0x80;
-        if (lower(x) != lower(y)) return lower(x) < lower(y);
-    }
-}
+// The artists list sorts as the system compares without regard to case.
+// Lines added in that order each land at the list's end, where a list of
+// 20k artists costs one comparison per line instead of a search and a
+// shift; a stable sort keeps the file's order among lines the list holds
+// equal, so the list ends up exactly as adding them in file order would
+// leave it.
+bool SortsBefore(const std::string& a, const std::string& b) { return platform::CompareAnsiNoCase(a, b) < 0; }
 }  // namespace
 
 TManagerDialog::TManagerDialog() : TDialog(nullptr, "MainDlg"), Database(std::make_unique<TManagerDatabase>()) {
