@@ -26,8 +26,12 @@ int main(int argc, char** argv) {
     }
     platform::Application app(argc, argv, "Catalorn");
     // The manager keeps no settings and never opens the drive: only the
-    // data folder, where SORVAN.RCD lives, must be usable.
-    if (!platform::EnterUserFolders({}, "Catalorn")) return 1;
+    // data folder, where SORVAN.RCD lives, must be usable. One it may only
+    // read is browsed, searched and listed all the same, after a word that
+    // changes cannot be saved.
+    platform::UserFolderNeeds needs;
+    needs.tellReadOnlyData = true;
+    if (!platform::EnterUserFolders(needs, "Catalorn")) return 1;
     TManagerDialog dialog;
     if (!dialog.Create()) return 1;
     ShowWindow(dialog.Handle(), SW_SHOW);

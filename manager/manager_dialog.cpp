@@ -7,6 +7,7 @@
 #include "manager/find_dialog.h"
 #include "manager/list_export.h"
 #include "manager/manager_ids.h"
+#include "platform/ansi_collate.h"
 #include "platform/filedlg.h"
 #include "platform/msgbox.h"
 
@@ -20,23 +21,13 @@ constexpr COLORREF TrackColour = RGB(0, 0, 255);
 constexpr COLORREF SystemWindowColour = RGB(255, 255, 255);
 constexpr size_t PathRoom = 256;  // a 255-character path and its zero
 
-// An order the artists list agrees with: the list sorts without regard to
-// case, and every byte beyond ASCII comes after all of ASCII there. Lines
-// added in this order each land at the list's end, where a list of 20k
-// artists costs one comparison per line instead of a search and a shift.
-// Past the first byte beyond ASCII two names count as equal, so that names
-// the list may hold equal keep the order the file gives them, and the list
-// ends up exactly as adding them in file order would leave it.
-bool SortsBefore(const std::string& a, const std::string& b) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    for (std::size_t i = 0;; ++i) {
-        if (i == b.size()) return false;
-        if (i == a.size()) return true;
-        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 0x80 || y >= 0x80) return x < 0x80;
-        if (lower(x) != lower(y)) return lower(x) < lower(y);
-    }
-}
+// The artists list sorts as the system compares without regard to case.
+// Lines added in that order each land at the list's end, where a list of
+// 20k artists costs one comparison per line instead of a search and a
+// shift; a stable sort keeps the file's order among lines the list holds
+// equal, so the list ends up exactly as adding them in file order would
+// leave it.
+bool SortsBefore(const std::string& a, const std::string& b) { return platform::CompareAnsiNoCase(a, b) < 0; }
 }  // namespace
 
 TManagerDialog::TManagerDialog() : TDialog(nullptr, "MainDlg"), Database(std::make_unique<TManagerDatabase>()) {
@@ -108,12 +99,12 @@ void TManagerDialog::FillArtists() {
         SendDlgItemMessage(Handle(), IdArtists, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
 }
 
-void TManagerDialog::FillTitles(const std::function<std::int16_t()>& search) {
+void TManagerDialog::FillTitles(const std::function<std::int32_t()>& search) {
     Database->Rewind();
     SendDlgItemMessage(Handle(), IdTitles, LB_RESETCONTENT, 0, 0);
     TitleEntries_.clear();
     char text[titledb::SlotSize];
-    for (std::int16_t number = search(); number != -1; number = search()) {
+    for (std::int32_t number = search(); number != -1; number = search()) {
         TTitleEntry entry;
         entry.RecordNumber = number;
         entry.Key = Database->Key();
@@ -139,7 +130,7 @@ void TManagerDialog::ShowDiscTracks() {
     if (!SelectedText(IdTitles, title)) return;
     const TTitleEntry* entry = EntryTitled(title, false);
     if (!entry) return;
-    Database->ReadRecord(static_cast<std::uint16_t>(entry->RecordNumber));
+    Database->ReadRecord(static_cast<std::uint32_t>(entry->RecordNumber));
     SendDlgItemMessage(Handle(), IdTracks, LB_RESETCONTENT, 0, 0);
     if (!Database->HasRecord()) return;
     char name[titledb::SlotSize];
@@ -195,16 +186,17 @@ void TManagerDialog::DeleteDisc() {
     std::string question = "Delete CD titled:\n'" + title + "'\n\nAre you sure?";
     if (BWCCMessageBox(Handle(), question.c_str(), AppTitle, MB_YESNO) != IDYES) return;
 
-    // The record number was taken when list 102 was filled; make sure it
-    // still stands for this disc (the player only appends and rewrites in
-    // place, but numbers beyond the 16-bit range or another manager's
-    // deletion would otherwise remove someone else's disc).
-    auto number = static_cast<std::uint16_t>(entry.RecordNumber);
-    Database->ReadRecord(number);
-    bool sameDisc = Database->HasRecord() && Database->Key() == entry.Key;
-    bool deleted = sameDisc && Database->DeleteRecord(number);
+    // The record number was taken when list 102 was filled; it is removed
+    // only if it still stands for this disc (another manager's deletion
+    // may have moved another disc to it), checked and removed in one go.
+    using TOutcome = TManagerDatabase::TDeleteOutcome;
+    TOutcome outcome = Database->DeleteRecord(static_cast<std::uint32_t>(entry.RecordNumber), entry.Key);
     FillArtists();
-    if (!deleted) TellFailure("The CD titled '" + title + "' could not be deleted from " + DatabaseFile + ".");
+    if (outcome == TOutcome::NotFound)
+        TellFailure("The CD titled '" + title + "' was not deleted: the database " + DatabaseFile +
+                    " changed meanwhile, and the lists were refreshed.");
+    else if (outcome == TOutcome::Failed)
+        TellFailure("The CD titled '" + title + "' could not be deleted from " + DatabaseFile + ".");
 }
 
 void TManagerDialog::ExportList() {

@@ -33,7 +33,7 @@ protected:
 private:
     // Browsing.
     void FillArtists();
-    void FillTitles(const std::function<std::int16_t()>& search);
+    void FillTitles(const std::function<std::int32_t()>& search);
     void ShowArtistDiscs();
     void ShowDiscTracks();
     void SelectDiscArtist();

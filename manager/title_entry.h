@@ -6,7 +6,9 @@
 #include "titledb/disc_record.h"
 
 struct TTitleEntry {
-    std::int16_t RecordNumber = 0;
+    // The manager's own number, never stored: 32 bits, so that a file of
+    // more than 32,767 discs numbers every one.
+    std::int32_t RecordNumber = 0;
     TTitleText Title;
     TTitleText Artist;
     // The disc's key: a deletion makes sure the record it is about to remove

@@ -1,5 +1,7 @@
 #include "platform/ansi.h"
 
+#include "platform/ansi_collate.h"
+
 namespace platform {
 namespace {
 
@@ -105,13 +107,4 @@ char* AnsiUpper(char* text) {
     return text;
 }
 
-int lstrcmpi(const char* a, const char* b) {
-    if (!a) a = "";
-    if (!b) b = "";
-    for (;; ++a, ++b) {
-        auto x = static_cast<unsigned char>(AnsiUpperChar(*a));
-        auto y = static_cast<unsigned char>(AnsiUpperChar(*b));
-        if (x != y) return x < y ? -1 : 1;
-        if (!x) return 0;
-    }
-}
+int lstrcmpi(const char* a, const char* b) { return platform::CompareAnsiNoCase(a ? a : "", b ? b : ""); }

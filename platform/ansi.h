@@ -38,5 +38,6 @@ char* AnsiUpper(char* text);
 char AnsiUpperChar(char c);
 
 // Compares two zero-terminated texts without regard to letter case: 0 when
-// equal, otherwise the sign of the first differing upper-cased byte.
+// equal, otherwise which sorts first, an accented letter beside its base
+// letter (platform::CompareAnsiNoCase).
 int lstrcmpi(const char* a, const char* b);

@@ -75,6 +75,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC dc, int x, int y);
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
+// The width and height TextOut would cover with the context's font.
+BOOL GetTextExtentPoint32(HDC dc, const char* text, int count, SIZE* size);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 int SetBkMode(HDC dc, int mode);

@@ -36,19 +36,26 @@ struct MediaState {
     // announced as a change of its own.
     int64_t positionUs = 0;
 
+    // The loudness, 0.0 to 1.0; settable only when canSetVolume.
+    double volume = 1.0;
+    bool canSetVolume = false;
+
     bool operator==(const MediaState&) const = default;
 };
 
 // What the desktop asks for. Each handler may be empty (the request is then
-// answered and ignored). After a seek or a new position has been handled,
-// the layer tells the desktop that the position jumped; it does the same
+// answered and ignored). When a seek or a new position has moved the
+// position, the layer tells the desktop that it jumped; it does the same
 // when a published position jumps by itself (the program's own seeking).
+// Requests come in as fast as the desktop sends them; the program decides
+// what a flood of them is worth.
 struct MediaRequests {
     std::function<void(MediaVerb)> verb;
     std::function<void(int64_t offsetUs)> seek;  // relative to the position
     std::function<void(const std::string& trackKey, int64_t positionUs)> setPosition;
     std::function<void(MediaLoop)> setLoop;
     std::function<void(bool on)> setShuffle;
+    std::function<void(double volume)> setVolume;  // 0.0 to 1.0
 };
 
 struct MediaIdentity {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "files.h"
 
@@ -17,14 +18,30 @@ std::string Problem(const char* what, const fs::path& path, const std::string& w
     return std::string("The ") + what + " " + path.string() + " cannot be used: " + why + ".";
 }
 
+FolderWriteCheck writeCheck;
+bool dataWritable = true;
+
+std::string WhyNotWritable(const fs::path& dir) {
+    if (writeCheck) return writeCheck(dir);
+    return ::access(dir.c_str(), W_OK | X_OK) == 0 ? std::string() : std::strerror(errno);
+}
+
 // Makes the folder when missing; empty when it is a folder this user may
-// write in, else why not.
-std::string FolderProblem(const fs::path& dir) {
+// enter, else why not.
+std::string MissingFolder(const fs::path& dir) {
     std::error_code error;
     fs::create_directories(dir, error);
     if (!fs::exists(dir)) return error ? error.message() : "it does not exist";
     if (!fs::is_directory(dir)) return "it is not a folder";
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) return std::string("it cannot be written (") + std::strerror(errno) + ")";
+    return {};
+}
+
+std::string NotWritten(const std::string& why) { return "it cannot be written (" + why + ")"; }
+
+// As MissingFolder, and this user must be able to write in it too.
+std::string FolderProblem(const fs::path& dir) {
+    if (auto why = MissingFolder(dir); !why.empty()) return why;
+    if (auto why = WhyNotWritable(dir); !why.empty()) return NotWritten(why);
     return {};
 }
 
@@ -60,10 +77,13 @@ std::string PrepareSettings(const UserFolderNeeds& needs) {
     return CopyAll(needs.settingsFiles, dir, true);
 }
 
+// A data folder that can be read but not written still serves: what it
+// holds is shown, and nothing is put there.
 std::string PrepareData(const UserFolderNeeds& needs) {
     auto dir = UserDataDirectory();
-    if (auto why = FolderProblem(dir); !why.empty()) return Problem("data folder", dir, why);
-    return CopyAll(needs.dataFiles, dir, false);
+    if (auto why = MissingFolder(dir); !why.empty()) return Problem("data folder", dir, why);
+    dataWritable = WhyNotWritable(dir).empty();
+    return dataWritable ? CopyAll(needs.dataFiles, dir, false) : std::string();
 }
 
 std::string EnterDataFolder() {
@@ -81,7 +101,21 @@ std::string PrepareRuntime() {
 
 }  // namespace
 
+std::string ReadOnlyDataNotice() {
+    auto dir = UserDataDirectory();
+    return "The data folder " + dir.string() + " cannot be written (" + WhyNotWritable(dir) + ")" +
+           ".\nWhat it holds is shown, but changes cannot be saved.";
+}
+
+bool DataFolderWritable() { return dataWritable; }
+
+void SetFolderWriteCheck(FolderWriteCheck check) {
+    writeCheck = std::move(check);
+    dataWritable = true;
+}
+
 std::string PrepareUserFolders(const UserFolderNeeds& needs) {
+    dataWritable = true;
     if (needs.settings || !needs.settingsFiles.empty())
         if (auto problem = PrepareSettings(needs); !problem.empty()) return problem;
     if (auto problem = PrepareData(needs); !problem.empty()) return problem;

@@ -4,6 +4,8 @@
 // look for them by bare name, and the data folder becomes the current one,
 // so a program works alike from the menu, a terminal or its build folder.
 #pragma once
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,14 +22,37 @@ struct UserFolderNeeds {
     std::vector<std::string> dataFiles;
     // The program opens the CD drive, so it needs the runtime folder.
     bool drive = false;
+    // The program changes what the data folder holds and says at start,
+    // once, when this user may read that folder but not write in it.
+    bool tellReadOnlyData = false;
 };
 
 // Does the above. Returns an empty string when all is ready, else one
-// sentence naming the folder (or file) and what is wrong with it.
+// sentence naming the folder (or file) and what is wrong with it. A data
+// folder this user may read but not write in is no reason not to start:
+// the program shows what it holds, DataFolderWritable() answers false, and
+// the shipped data files are not copied there.
 std::string PrepareUserFolders(const UserFolderNeeds& needs);
 
+// False when the last preparation found a data folder this user may not
+// write in: the program refuses changes rather than fail at them (root
+// could write there all the same). True before any preparation.
+bool DataFolderWritable();
+
+// What to tell the user then: the folder, why it cannot be written, and
+// that changes cannot be saved.
+std::string ReadOnlyDataNotice();
+
+// Why this user may not write in a folder; empty when they may. The file
+// system answers unless a test puts its own check here (root may write
+// everywhere, so a read-only folder is shown this way); an empty check
+// brings the file system's back and forgets what the last preparation found.
+using FolderWriteCheck = std::function<std::string(const std::filesystem::path& folder)>;
+void SetFolderWriteCheck(FolderWriteCheck check);
+
 // PrepareUserFolders, telling a problem on stderr and in a message box with
-// the program's caption. False when the program must not start.
+// the program's caption, and so a read-only data folder when the program
+// asks for that. False when the program must not start.
 bool EnterUserFolders(const UserFolderNeeds& needs, const char* caption);
 
 }  // namespace platform

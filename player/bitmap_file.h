@@ -10,7 +10,9 @@
 #include "platform/gdi.h"
 
 // 0 when the file cannot be opened or read, or does not hold a bitmap that
-// fits: no "BM" type, an information header other than the 40-byte one,
+// fits: no "BM" type, an information header other than the 40-byte one or
+// the 108- and 124-byte ones of later Windows (with a known colour space,
+// and an embedded profile inside the file),
 // pixels or a colour table outside the file, sizes, depths, compressions or
 // colour counts that make no sense or do not fit, absurd dimensions.
 HBITMAP LoadBitmapFile(const char* path);

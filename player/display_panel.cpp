@@ -89,6 +89,19 @@ void TDisplayPanel::SetStatusLine1(const char* text) {
     std::snprintf(Texts.StatusLine1, sizeof Texts.StatusLine1, "%s", text);
 }
 
+std::function<bool(const char*)> TDisplayPanel::StatusLine1Fits() const {
+    return [line = GetDlgItem(Dialog, IdStatusLine1)](const char* text) {
+        if (!line) return true;
+        RECT client;
+        GetClientRect(line, &client);
+        HDC dc = GetDC(line);
+        SIZE extent;
+        bool measured = GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &extent);
+        ReleaseDC(line, dc);
+        return !measured || extent.cx <= client.right;
+    };
+}
+
 void TDisplayPanel::Transfer() {
     SetText(IdDiscLength, Texts.DiscLength);
     SetText(IdTrackCount, Texts.TrackCount);

@@ -4,6 +4,8 @@
 // transfer; the position (500, 502) is written straight to its controls. The
 // panel also owns the digital font the displays are shown in.
 #pragma once
+#include <functional>
+
 #include "platform/gdi.h"
 #include "platform/mci.h"
 #include "platform/window.h"
@@ -32,6 +34,8 @@ public:
     void SetDisc(BYTE trackCount, DWORD lengthMsf);
     void ClearDisc();
     void SetStatusLine1(const char* text);
+    // Whether a text fits status line 1 on one line, in the line's font.
+    std::function<bool(const char*)> StatusLine1Fits() const;
     // Status lines 2 to 4, for the editor to fill; each keeps its old text
     // when the editor has nothing to give.
     char* TitleLine() { return Texts.StatusLine2; }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/user_folders.h"
+
 namespace {
 constexpr int IdTrackName = 102;
 constexpr int IdNext = 119;
@@ -172,7 +174,9 @@ void TInfoEditor::SaveField(int control, unsigned slot) {
 }
 
 void TInfoEditor::Store() {
-    if (!Database->Store() && !StoreFailureTold && StoreFailed) {
+    // A data folder the user may not write in keeps the file as it was.
+    bool stored = platform::DataFolderWritable() && Database->Store();
+    if (!stored && !StoreFailureTold && StoreFailed) {
         // The user's names would otherwise vanish without a word.
         StoreFailureTold = true;
         StoreFailed();

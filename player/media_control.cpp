@@ -1,10 +1,12 @@
 #include "player/media_control.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "platform/auxvol.h"
 #include "player/player_dialog.h"
 #include "player/player_ids.h"
-#include "player/repeat_buttons.h"
 
 using namespace player;
 using platform::MediaLoop;
@@ -33,11 +35,15 @@ void TMediaControl::Connect() {
     requests.setPosition = [this](const std::string& key, int64_t position) { SetPosition(key, position); };
     requests.setLoop = [this](MediaLoop loop) { SetLoop(loop); };
     requests.setShuffle = [this](bool on) { SetShuffle(on); };
-    // The short name is the one clients pick the player by; the desktop entry
-    // is the name the installer gives the player's .desktop file.
-    Remote = platform::ConnectMediaRemote({"sorvane", AppTitle, "sorvan"}, std::move(requests));
+    requests.setVolume = [this](double volume) { SetVolume(volume); };
+    Remote = platform::ConnectMediaRemote(Identity(), std::move(requests));
     Refresh();
 }
+
+// The short name is the one clients pick the player by; the desktop entry
+// names the .desktop file the installer puts in the menu (the application's
+// id), through which the desktop finds the player's icon and name.
+platform::MediaIdentity TMediaControl::Identity() { return {"sorvane", AppTitle, "org.example.Sorvane"}; }
 
 void TMediaControl::Refresh() {
     State_ = Describe();
@@ -59,6 +65,8 @@ platform::MediaState TMediaControl::Describe() {
     // starts it over. Saying false there would make the desktop grey out or
     // refuse a press the button itself would take.
     state.canGoNext = state.canGoPrevious = disc;
+    state.canSetVolume = Player.Shared().CdAuxDevice != -1 && Player.VolumeDialog();
+    state.volume = Volume();
     LearnDisc();
     if (disc) DescribeTrack(state);
     return state;
@@ -95,7 +103,9 @@ int64_t TMediaControl::PositionIn(BYTE track) const {
     return FramesToUs(frames);
 }
 
-// The names are the ones the displays show, from the CD info editor's record.
+// The names are the ones the displays show, from the CD info editor's record;
+// a name the record lacks is the one the disc offers, and a track without
+// any is called by its number, so that the desktop never shows a blank.
 void TMediaControl::DescribeTrack(platform::MediaState& state) {
     BYTE track = CurrentTrack();
     state.hasTrack = true;
@@ -112,9 +122,27 @@ void TMediaControl::DescribeTrack(platform::MediaState& state) {
         editor->GetTitle(album);
         editor->GetArtist(artist);
     }
-    state.title = title;
-    state.album = album;
-    state.artist = artist;
+    state.title = title[0] ? title : OfferedName(track);
+    if (state.title.empty()) {
+        std::snprintf(title, sizeof title, "Track %02u", static_cast<unsigned>(track));
+        state.title = title;
+    }
+    state.album = album[0] ? album : OfferedName(0);
+    state.artist = artist[0] ? artist : OfferedName(static_cast<BYTE>(KnownTrackCount + 1));
+}
+
+std::string TMediaControl::OfferedName(BYTE slot) const {
+    if (!Offered) return "";
+    if (slot == 0) return Offered->Title;
+    if (slot == KnownTrackCount + 1) return Offered->Artist;
+    return slot <= Offered->Tracks.size() ? Offered->Tracks[slot - 1] : "";
+}
+
+// The louder channel; the bars are the volume as the player knows it.
+double TMediaControl::Volume() const {
+    const TVolumeDialog* panel = Player.VolumeDialog();
+    if (!panel || Player.Shared().CdAuxDevice == -1) return 1.0;
+    return std::max(LOWORD(panel->Volume), HIWORD(panel->Volume)) / 65535.0;
 }
 
 // A disc passes through "no disc" (track count 0) whenever it is changed, so
@@ -125,6 +153,7 @@ void TMediaControl::LearnDisc() {
     KnownTrackCount = count;
     KnownTrack = 0;
     KnownDiscLength = count ? Player.CdAudio().Status(MCI_STATUS_LENGTH) : 0;
+    Offered = count ? Player.SuggestedNames() : std::nullopt;
 }
 
 int64_t TMediaControl::TrackLengthUs(BYTE track) {
@@ -137,10 +166,19 @@ int64_t TMediaControl::TrackLengthUs(BYTE track) {
 
 // ---- Requests: the player's own buttons ----
 
+// Requests past the gate's rate are dropped; Quit always goes through.
+bool TMediaControl::Admit(MediaVerb verb) { return verb == MediaVerb::Quit || Gate.Admit(GetTickCount()); }
+
+void TMediaControl::Request(MediaVerb verb) {
+    if (!Admit(verb)) return;
+    Perform(verb);
+    Refresh();
+}
+
 // Play resumes a pause and leaves a play alone; PlayPause is PAUSE while
 // playing or paused, PLAY otherwise.
-void TMediaControl::Request(MediaVerb verb) {
-    bool playing = Playback() == MediaPlayback::Playing && !PausedInPlay();
+void TMediaControl::Perform(MediaVerb verb) {
+    bool playing = Playback() == MediaPlayback::Playing;
     switch (verb) {
     case MediaVerb::Play:
         if (PausedInPlay()) Press(IdPause);
@@ -151,32 +189,41 @@ void TMediaControl::Request(MediaVerb verb) {
         break;
     case MediaVerb::PlayPause: Press(playing || PausedInPlay() ? IdPause : IdPlay); break;
     case MediaVerb::Stop: Press(IdStop); break;
-    case MediaVerb::Next: Press(IdSkipNext); break;
-    case MediaVerb::Previous: Press(IdSkipPrev); break;
+    case MediaVerb::Next: Skip(1); break;
+    case MediaVerb::Previous: Skip(-1); break;
     case MediaVerb::Quit: Press(IdExit); break;
     case MediaVerb::Raise: ShowWindow(Player.Handle(), SW_RESTORE); break;
     }
-    Refresh();
+}
+
+// While playing, SKIP NEXT or SKIP PREV; stopped or paused, the player stays
+// so and only the track changes.
+void TMediaControl::Skip(int delta) {
+    if (Playback() == MediaPlayback::Playing) Press(delta > 0 ? IdSkipNext : IdSkipPrev);
+    else Player.SelectWithoutPlaying(delta);
 }
 
 void TMediaControl::Press(int id) { SendMessage(Player.Handle(), WM_COMMAND, static_cast<WPARAM>(id), 0); }
 
 // Past the end of the track a seek moves on as SKIP NEXT does; before its
 // start it goes to the start.
+// The offset is compared with what is left of the track before anything is
+// added, so that no offset, however far, wraps round.
 void TMediaControl::Seek(int64_t offsetUs) {
-    if (!State_.canSeek) return;
+    if (!State_.canSeek || !Gate.Admit(GetTickCount())) return;
     BYTE track = CurrentTrack();
-    int64_t target = PositionIn(track) + offsetUs;
-    if (target >= TrackLengthUs(track)) {
-        Request(MediaVerb::Next);
+    int64_t position = PositionIn(track), length = TrackLengthUs(track);
+    if (offsetUs >= length - position) {
+        Perform(MediaVerb::Next);
+        Refresh();
         return;
     }
-    SeekTo(target < 0 ? 0 : target);
+    SeekTo(offsetUs <= -position ? 0 : position + offsetUs);
 }
 
 // A position outside the track, or for a track no longer current, is ignored.
 void TMediaControl::SetPosition(const std::string& trackKey, int64_t positionUs) {
-    if (!State_.canSeek || trackKey != State_.trackKey) return;
+    if (!State_.canSeek || trackKey != State_.trackKey || !Gate.Admit(GetTickCount())) return;
     if (positionUs < 0 || positionUs >= TrackLengthUs(CurrentTrack())) return;
     SeekTo(positionUs);
 }
@@ -186,22 +233,39 @@ void TMediaControl::SetPosition(const std::string& trackKey, int64_t positionUs)
 void TMediaControl::SeekTo(int64_t positionUs) {
     int64_t frames = positionUs * FramesPerSecond / UsPerSecond;
     int64_t seconds = frames / FramesPerSecond;
-    TPlayerShared& shared = Player.Shared();
-    shared.CurrentPosition = MCI_MAKE_TMSF(CurrentTrack(), static_cast<BYTE>(seconds / 60), static_cast<BYTE>(seconds % 60),
-                                           static_cast<BYTE>(frames % FramesPerSecond));
-    seek::PlayFromTarget(shared, Player.CdAudio());
+    Player.PlayFromSeek(MCI_MAKE_TMSF(CurrentTrack(), static_cast<BYTE>(seconds / 60), static_cast<BYTE>(seconds % 60),
+                                      static_cast<BYTE>(frames % FramesPerSecond)));
     Refresh();
 }
 
 // The player repeats the whole disc or nothing: a loop of one track is not
 // among its modes and leaves Repeat as it is.
 void TMediaControl::SetLoop(MediaLoop loop) {
-    if (loop == MediaLoop::Track) return;
+    if (loop == MediaLoop::Track || !Gate.Admit(GetTickCount())) return;
     if ((loop == MediaLoop::Playlist) != Player.RepeatIsOn()) Press(IdRepeat);
     Refresh();
 }
 
 void TMediaControl::SetShuffle(bool on) {
+    if (!Gate.Admit(GetTickCount())) return;
     if (on != Player.RandomIsOn()) Press(IdRandom);
+    Refresh();
+}
+
+// Both channels through the CD volume device, the louder one set to the
+// volume asked and the other keeping its share of it, so the balance stays.
+void TMediaControl::SetVolume(double volume) {
+    TVolumeDialog* panel = Player.VolumeDialog();
+    if (!State_.canSetVolume || !panel || std::isnan(volume) || !Gate.Admit(GetTickCount())) return;
+    auto target = static_cast<DWORD>(std::lround(std::clamp(volume, 0.0, 1.0) * 0xFFFF));
+    DWORD left = LOWORD(panel->Volume), right = HIWORD(panel->Volume), louder = std::max(left, right);
+    if (louder == 0) {
+        left = right = target;
+    } else {
+        left = (left * target + louder / 2) / louder;
+        right = (right * target + louder / 2) / louder;
+    }
+    auxSetVolume(static_cast<UINT>(Player.Shared().CdAuxDevice), MAKELONG(static_cast<WORD>(left), static_cast<WORD>(right)));
+    panel->ReadVolume(TRUE);
     Refresh();
 }

@@ -3,15 +3,22 @@
 // its buttons from afar. Every request becomes the command of one of the
 // player's own buttons, sent to the main window as the button sends it, so
 // the play modes and the queue decide what follows exactly as they do for a
-// click. After every poll it tells the desktop what the player shows: the
-// drive's state, the modes, and the names of the playing track, the disc and
-// the artist from the title database.
+// click; only Next and Previous leave a stopped or paused player as it is,
+// as the desktop expects of them. After every poll it tells the desktop what
+// the player shows: the drive's state, the modes, the CD volume, and the
+// names of the playing track, the disc and the artist from the title
+// database, else the names the disc offers, else "Track 01" and the like.
+// Requests past a rate are dropped (TRequestGate): a flood of them from
+// the desktop must not take the window's time.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/media_remote.h"
 #include "platform/winapi.h"
+#include "player/disc_names.h"
+#include "player/request_gate.h"
 
 class TPlayerDialog;
 
@@ -32,6 +39,11 @@ public:
     void SetPosition(const std::string& trackKey, int64_t positionUs);
     void SetLoop(platform::MediaLoop loop);
     void SetShuffle(bool on);
+    void SetVolume(double volume);
+
+    // How the player is known on the desktop: its short name, what it is
+    // called, and the menu entry the installer gives it.
+    static platform::MediaIdentity Identity();
 
     // What the desktop was last told.
     const platform::MediaState& State() const { return State_; }
@@ -45,12 +57,18 @@ private:
     void DescribeTrack(platform::MediaState& state);
     void LearnDisc();
     int64_t TrackLengthUs(BYTE track);
+    bool Admit(platform::MediaVerb verb);
+    void Perform(platform::MediaVerb verb);
+    void Skip(int delta);
     void Press(int id);
     void SeekTo(int64_t positionUs);
+    double Volume() const;
+    std::string OfferedName(BYTE slot) const;  // 0 the title, n + 1 the artist
 
     TPlayerDialog& Player;
     std::unique_ptr<platform::MediaRemote> Remote;
     platform::MediaState State_;
+    TRequestGate Gate;
 
     // The drive is asked for lengths only when the disc or the track
     // changes, not on every tick.
@@ -58,4 +76,5 @@ private:
     DWORD KnownDiscLength = 0;
     BYTE KnownTrack = 0;
     int64_t KnownTrackLengthUs = 0;
+    std::optional<TDiscNames> Offered;  // what the disc learnt offers
 };

@@ -212,6 +212,9 @@ void TPlayerDialog::ModeChanged(DWORD mode) {
         suffix = " (Stop)";
         break;
     case MCI_MODE_PLAY:
+        // The drive plays: a pause it was in is over, whatever ended it (the
+        // release of a seek button plays from a pause).
+        Paused_ = false;
         Shared_.LastPolledTrack = 255;
         PlayActive_ = true;
         Activity.SetIgnition(LastMode == MCI_MODE_NOT_READY || LastMode == MCI_MODE_STOP);
@@ -366,13 +369,43 @@ void TPlayerDialog::Pause() {
 }
 
 void TPlayerDialog::SkipNext() {
-    if (SelectedTrack_ < TrackCount_) ++SelectedTrack_;
+    StepSelection(1);
     AfterSkip();
 }
 
 void TPlayerDialog::SkipPrev() {
-    if (SelectedTrack_ > 1) --SelectedTrack_;
+    StepSelection(-1);
     AfterSkip();
+}
+
+void TPlayerDialog::StepSelection(int delta) {
+    if (delta > 0 && SelectedTrack_ < TrackCount_) ++SelectedTrack_;
+    if (delta < 0 && SelectedTrack_ > 1) --SelectedTrack_;
+}
+
+// Paused in plain play, the drive moves to the new track's start and pauses
+// there, so that the resume plays it on to the end of the disc. In queue or
+// random mode a skip only selects, as the buttons do.
+void TPlayerDialog::SelectWithoutPlaying(int delta) {
+    StepSelection(delta);
+    if (Paused_ && PlayActive_ && !QueueOn && !RandomOn) {
+        Shared_.PlayParams.dwTo = 0;
+        PlayKind_ = PlayToEnd;
+        PausePosition = Shared_.CurrentPosition = SelectedTrack_;  // the track's start, in TMSF
+        Cd.PlayFrom(SelectedTrack_, MCI_NOTIFY);
+        Cd.Pause();
+    }
+    UpdateTrackInfo();
+}
+
+// A seek ends a pause: the drive now plays. The poll's look at the mode is
+// taken at once, so that whoever asked hears of the play with the answer.
+void TPlayerDialog::PlayFromSeek(DWORD target) {
+    Shared_.CurrentPosition = target;
+    seek::PlayFromTarget(Shared_, Cd);
+    Paused_ = false;
+    DWORD mode = Cd.Status(MCI_STATUS_MODE);
+    if (mode != LastMode) ModeChanged(mode);
 }
 
 // In queue or random mode a skip only chooses the track; otherwise it plays
@@ -403,6 +436,7 @@ void TPlayerDialog::ToggleTwenties() { Flip(TwentiesOn_, IdTwenties, TensOn_, &T
 void TPlayerDialog::EndOfPlay(WPARAM code) {
     UpdateDiscInfo();
     if (code != MCI_NOTIFY_SUCCESSFUL) return;
+    if (TrackCount_ == 0) return;  // no disc: nothing to play, nothing to draw from
     BYTE avoid = PassingTrackOne ? 1 : 0;
     if (QueueOn) {
         // An empty queue plays nothing; with Random an entry may be drawn
@@ -411,7 +445,7 @@ void TPlayerDialog::EndOfPlay(WPARAM code) {
         BYTE track = RandomOn ? Random.QueuedTrack(*Queue_, avoid) : Queue_->TakeNextToPlay(RepeatOn, avoid);
         if (track) PlayTrack(track);
     } else if (PlayKind_ == PlayOneTrack && RandomOn) {
-        PlayTrack(Random.NextTrack(SelectedTrack_, TrackCount_, avoid));
+        if (BYTE track = Random.NextTrack(SelectedTrack_, TrackCount_, avoid)) PlayTrack(track);
     } else if (PlayKind_ == PlayToEnd && RepeatOn) {
         SelectedTrack_ = 1;
         Play();
@@ -482,6 +516,6 @@ void TPlayerDialog::MarkAll() {
 
 void TPlayerDialog::ShowQueueText() {
     char text[TDisplayPanel::StatusLine1Size] = "";
-    if (QueueOn) QueueText(*Queue_, SelectedTrack_, text, sizeof text);
+    if (QueueOn) QueueText(*Queue_, SelectedTrack_, text, sizeof text, Display.StatusLine1Fits());
     Display.SetStatusLine1(text);
 }

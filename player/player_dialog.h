@@ -54,6 +54,17 @@ public:
     bool RandomIsOn() const { return RandomOn; }
     TMediaControl& Media() { return Media_; }
 
+    // What the desktop's media controls do besides pressing buttons.
+    // SKIP NEXT (delta 1) or SKIP PREV (-1) that leaves the drive as it is:
+    // stopped it only selects; paused it stays paused at the new track.
+    void SelectWithoutPlaying(int delta);
+    // Where a seek ends: the drive plays from the target, as when a seek
+    // button is let go.
+    void PlayFromSeek(DWORD target);
+    // Names for a disc the database does not know: a CDDB file's, else the
+    // disc's own CD-Text; offered in the editor.
+    std::optional<TDiscNames> SuggestedNames();
+
 protected:
     void SetupWindow() override;
     void Command(int id, int notifyCode) override;
@@ -106,8 +117,7 @@ private:
 
     void SetCheck(int id, bool on);
     void ShowMessage(const char* text, UINT icon, HWND owner);
-    // Names for a disc the database does not know, offered in the editor.
-    std::optional<TDiscNames> SuggestedNames();
+    void StepSelection(int delta);
 
     // The pieces. The about box (126) lives only around its modal run.
     TPlayerShared Shared_;

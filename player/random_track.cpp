@@ -8,6 +8,8 @@ TRandomTrack::TRandomTrack()
 unsigned TRandomTrack::Below(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(Generator); }
 
 BYTE TRandomTrack::NextTrack(BYTE selected, BYTE trackCount, BYTE avoid) {
+    // An empty range has nothing to draw: no disc, or only the track to avoid.
+    if (trackCount == 0 || (trackCount == 1 && avoid == 1)) return 0;
     int track;
     do {
         track = static_cast<int>(Below(trackCount)) + 1;

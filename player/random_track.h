@@ -18,8 +18,8 @@ public:
     // discs of four or more tracks it is never the selected track nor one of
     // its neighbours, so the order sounds shuffled; on shorter discs any
     // track may follow, the same one included.
-    // A track to avoid besides (0 for none) is drawn again; the disc must
-    // hold another track.
+    // A track to avoid besides (0 for none) is drawn again. 0 when there is
+    // nothing to draw: no tracks, or none but the one to avoid.
     BYTE NextTrack(BYTE selected, BYTE trackCount, BYTE avoid = 0);
 
     // A queued track drawn by chance, any entry as likely, passing over

@@ -21,6 +21,9 @@ public:
     // The exact channel level a position stands for.
     static WORD LevelAt(int position) { return static_cast<WORD>((15 - position) * 0x1111); }
 
+    // Reads the device's volume into Volume and moves the bars to it.
+    void ReadVolume(BOOL redraw);
+
 protected:
     void SetupWindow() override;
     void Command(int id, int notifyCode) override;
@@ -28,7 +31,6 @@ protected:
 private:
     void ChooseDevice();
     void Scroll(WORD code, int thumb, HWND bar);
-    void ReadVolume(BOOL redraw);
     void SaveSettings();
 
     TPlayerShared& Shared;

@@ -40,7 +40,19 @@ constexpr double OffsetRange = 83.0;
 
 bool NoDisc(DWORD mode) { return mode == MCI_MODE_NOT_READY || mode == MCI_MODE_OPEN; }
 
+
+// The track number of no position: no disc has a track 0 to play.
+constexpr BYTE NoTrack = 0;
+
 void DrawField(HDC dc, const Field& field, const char* text) { TextOut(dc, field.x, field.y, text, field.count); }
+
+// A field with nothing to tell is empty: black over all that its widest
+// text would cover, whatever the font makes of blanks.
+void ClearField(HDC dc, const Field& field) {
+    SIZE extent;
+    if (GetTextExtentPoint32(dc, "88:88", field.count, &extent))
+        BitBlt(dc, field.x, field.y, extent.cx, extent.cy, 0, 0, 0, BLACKNESS);
+}
 
 void DrawTime(HDC dc, const Field& field, unsigned minutes, unsigned seconds) {
     char text[16];
@@ -162,11 +174,20 @@ void TSaverWindow::CloseRequest() {
 
 // A query that fails leaves the last answer in place.
 DWORD TSaverWindow::QueryStatus(DWORD item, DWORD track) {
+    AskStatus(item, track);
+    return StatusParams.dwReturn;
+}
+
+// The answer, or nothing when the drive refused: the reply field then still
+// holds the answer to another question, which must not be shown as this one.
+std::optional<DWORD> TSaverWindow::AskStatus(DWORD item, DWORD track) {
     StatusParams.dwItem = item;
     StatusParams.dwTrack = track;
     const DWORD before = StatusParams.dwReturn;
-    if (mciSendCommand(CdDeviceId, MCI_STATUS, MCI_STATUS_ITEM | (track ? MCI_TRACK : 0) | MCI_WAIT, &StatusParams) != 0)
+    if (mciSendCommand(CdDeviceId, MCI_STATUS, MCI_STATUS_ITEM | (track ? MCI_TRACK : 0) | MCI_WAIT, &StatusParams) != 0) {
         StatusParams.dwReturn = before;
+        return std::nullopt;
+    }
     return StatusParams.dwReturn;
 }
 
@@ -186,16 +207,16 @@ void TSaverWindow::DrawFrame() {
     SetTextColor(canvas, DigitGreen);
     SelectObject(canvas, Bitmaps[Background]);
 
-    const DWORD position = QueryStatus(MCI_STATUS_POSITION);
-    const BYTE track = MCI_TMSF_TRACK(position);
+    std::optional<DWORD> position = AskStatus(MCI_STATUS_POSITION);
     RECT client;
     GetClientRect(hwnd, &client);
     CopyPicture(canvas, StatusAt, source, Bitmaps[Status]);
     LightLamp(canvas, source);
-    DrawTime(canvas, TrackTime, MCI_TMSF_MINUTE(position), MCI_TMSF_SECOND(position));
-    DrawNumber(canvas, TrackNumber, track);
     DrawDiscInfo(canvas);
-    DrawTrackLength(canvas, track);
+    // Without a disc the drive has no position to tell, whatever it answers.
+    if (NoDisc(LastMode_)) position.reset();
+    DrawPosition(canvas, position);
+    DrawTrackLength(canvas, position ? MCI_TMSF_TRACK(*position) : NoTrack);
     Offset_ = ComputeOffset();
     HPEN pen = DrawEmblem(canvas, source, Offset_);
     if (RepositionPending) MovePicture(screen, client);
@@ -220,34 +241,45 @@ void TSaverWindow::LightLamp(HDC canvas, HDC source) {
     }
 }
 
+void TSaverWindow::DrawPosition(HDC canvas, std::optional<DWORD> position) {
+    if (!position) {
+        ClearField(canvas, TrackTime);
+        ClearField(canvas, TrackNumber);
+        return;
+    }
+    DrawTime(canvas, TrackTime, MCI_TMSF_MINUTE(*position), MCI_TMSF_SECOND(*position));
+    DrawNumber(canvas, TrackNumber, MCI_TMSF_TRACK(*position));
+}
+
 // The number of tracks and the disc length change only with the mode; with
-// no disc they read zero, while the length kept for the offset stays.
+// no disc they stay empty, while the length kept for the offset stays.
 void TSaverWindow::DrawDiscInfo(HDC canvas) {
     const DWORD mode = QueryStatus(MCI_STATUS_MODE);
     if (mode == LastMode_) return;
     LastMode_ = mode;
-    unsigned tracks = 0, minutes = 0, seconds = 0;
-    if (!NoDisc(mode)) {
-        tracks = LOBYTE(QueryStatus(MCI_STATUS_NUMBER_OF_TRACKS));
-        const DWORD length = QueryStatus(MCI_STATUS_LENGTH);
-        minutes = MCI_MSF_MINUTE(length);
-        seconds = MCI_MSF_SECOND(length);
-        DiscLength = static_cast<int16_t>(minutes * 60 + seconds);
+    if (NoDisc(mode)) {
+        ClearField(canvas, TrackCount);
+        ClearField(canvas, DiscLengthField);
+        return;
     }
+    const unsigned tracks = LOBYTE(QueryStatus(MCI_STATUS_NUMBER_OF_TRACKS));
+    const DWORD length = QueryStatus(MCI_STATUS_LENGTH);
+    const unsigned minutes = MCI_MSF_MINUTE(length), seconds = MCI_MSF_SECOND(length);
+    DiscLength = static_cast<int16_t>(minutes * 60 + seconds);
     DrawNumber(canvas, TrackCount, tracks);
     DrawTime(canvas, DiscLengthField, minutes, seconds);
 }
 
+// Drawn when the track changes; with no disc, or no position, it is empty.
 void TSaverWindow::DrawTrackLength(HDC canvas, BYTE track) {
     if (track == LastTrack) return;
     LastTrack = track;
-    unsigned minutes = 0, seconds = 0;
-    if (!NoDisc(LastMode_)) {
-        const DWORD length = QueryStatus(MCI_STATUS_LENGTH, track);
-        minutes = MCI_MSF_MINUTE(length);
-        seconds = MCI_MSF_SECOND(length);
+    if (track == NoTrack || NoDisc(LastMode_)) {
+        ClearField(canvas, TrackLength);
+        return;
     }
-    DrawTime(canvas, TrackLength, minutes, seconds);
+    const DWORD length = QueryStatus(MCI_STATUS_LENGTH, track);
+    DrawTime(canvas, TrackLength, MCI_MSF_MINUTE(length), MCI_MSF_SECOND(length));
 }
 
 // How far the disc has played, as 83 pixels at its start down to 0 at its

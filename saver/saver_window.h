@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "platform/gdi.h"
@@ -51,8 +52,10 @@ private:
 
     // The steps of one frame.
     DWORD QueryStatus(DWORD item, DWORD track = 0);
+    std::optional<DWORD> AskStatus(DWORD item, DWORD track = 0);
     void SetTimeFormat(DWORD format);
     void LightLamp(HDC canvas, HDC source);
+    void DrawPosition(HDC canvas, std::optional<DWORD> position);
     void DrawDiscInfo(HDC canvas);
     void DrawTrackLength(HDC canvas, BYTE track);
     BYTE ComputeOffset();

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the suite needs to build, run and test.
 # Safe to run again: it installs only what is missing. Needs root (or sudo).
+# Every program the build, the package and the tests call comes from here:
+# a bare Debian (debootstrap --variant=minbase) has none of them, and
+# scripts/check-bare-debian.sh proves the list on one.
 set -euo pipefail
 
 packages=(
@@ -11,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth pulseaudio
   libxcb1-dev xdotool
-  dpkg-dev desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream
   dbus-daemon dbus-bin libglib2.0-bin playerctl
 )
 

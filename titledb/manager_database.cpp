@@ -26,13 +26,15 @@ bool TManagerDatabase::ReadNext() {
 bool TManagerDatabase::ReadNextUnlocked() {
     std::optional<TDiscKey> key = ReadKey(file_, position_);
     if (!key) {
+        // Up to four bytes behind the last record are no record either.
+        if (position_ < file_.Size()) damagedAt_ = position_;
         record_.Slots.clear();
         return false;
     }
     ++recNo_;
     std::uint64_t slotBytes = ReadRecordBody(file_, position_ + KeySize, *key, record_);
     bool whole = slotBytes == SlotSize * record_.Slots.size();
-    if (!whole && !IsTornTail(file_, position_, file_.Size())) damagedAt_ = position_;
+    if (!whole) damagedAt_ = position_;
     position_ += KeySize + slotBytes;
     return whole;
 }
@@ -45,12 +47,16 @@ void TManagerDatabase::ReadEach(const std::function<void()>& visit) {
 void TManagerDatabase::ReadEachInPlace(const std::function<void(const TRecordView&)>& visit) {
     TRecordFile::TLock lock(file_, false);
     const std::uint8_t* bytes = nullptr;
-    while (file_.View(position_, KeySize, &bytes) == KeySize) {
+    for (;;) {
+        if (file_.View(position_, KeySize, &bytes) < KeySize) {
+            if (position_ < file_.Size()) damagedAt_ = position_;
+            return;
+        }
         const TDiscKey key = TDiscKey::Decode(bytes);
         const std::size_t size = RecordSize(key.TrackCount);
         ++recNo_;
         if (file_.View(position_, size, &bytes) < size) {
-            if (!IsTornTail(file_, position_, file_.Size())) damagedAt_ = position_;
+            damagedAt_ = position_;
             return;
         }
         visit(TRecordView{key, reinterpret_cast<const char*>(bytes + KeySize)});
@@ -61,23 +67,23 @@ void TManagerDatabase::ReadEachInPlace(const std::function<void(const TRecordVie
 // One search is one operation: the lock is held across the whole walk, so
 // the player's stores land between searches, never inside one.
 template <typename Matches>
-std::int16_t TManagerDatabase::SearchOn(Matches matches) {
+std::int32_t TManagerDatabase::SearchOn(Matches matches) {
     TRecordFile::TLock lock(file_, false, position_ == 0);
     while (ReadNextUnlocked()) {
-        if (matches(record_)) return static_cast<std::int16_t>(recNo_);
+        if (matches(record_)) return static_cast<std::int32_t>(recNo_);
     }
     record_.Slots.clear();
     return -1;
 }
 
-std::int16_t TManagerDatabase::FindByArtist(const char* name) {
+std::int32_t TManagerDatabase::FindByArtist(const char* name) {
     std::string_view wanted(name);
     return SearchOn([&](const TDiscRecord& record) {
         return EqualsIgnoringAsciiCase(record.Slots.back().Text(), wanted);
     });
 }
 
-std::int16_t TManagerDatabase::FindTrack(const char* name) {
+std::int32_t TManagerDatabase::FindTrack(const char* name) {
     std::string_view wanted(name);
     return SearchOn([&](const TDiscRecord& record) {
         return std::any_of(record.Slots.begin() + 1, record.Slots.end() - 1,
@@ -85,15 +91,15 @@ std::int16_t TManagerDatabase::FindTrack(const char* name) {
     });
 }
 
-std::int16_t TManagerDatabase::FindText(char* text) {
+std::int32_t TManagerDatabase::FindText(char* text) {
     UpperCaseAscii(text);
     const TSlotSearch search(text);
     return SearchOn([&](const TDiscRecord& record) { return search.AnySlotContains(record.Slots); });
 }
 
-bool TManagerDatabase::SkipRecords(std::uint16_t count, std::uint64_t& offset) {
+bool TManagerDatabase::SkipRecords(std::uint32_t count, std::uint64_t& offset) {
     offset = 0;
-    for (std::uint16_t i = 0; i < count; ++i) {
+    for (std::uint32_t i = 0; i < count; ++i) {
         std::optional<TDiscKey> key = ReadKey(file_, offset);
         if (!key) return false;
         offset += RecordSize(key->TrackCount);
@@ -101,25 +107,33 @@ bool TManagerDatabase::SkipRecords(std::uint16_t count, std::uint64_t& offset) {
     return true;
 }
 
-void TManagerDatabase::ReadRecord(std::uint16_t m) {
+void TManagerDatabase::ReadRecord(std::uint32_t m) {
     TRecordFile::TLock lock(file_, false);
     record_.Slots.clear();
     std::uint64_t offset = 0;
-    if (m == 0 || !SkipRecords(static_cast<std::uint16_t>(m - 1), offset)) return;
+    if (m == 0 || !SkipRecords(static_cast<std::uint32_t>(m - 1), offset)) return;
     std::optional<TDiscKey> key = ReadKey(file_, offset);
     if (!key) return;
     ReadRecordBody(file_, offset + KeySize, *key, record_);
     position_ = offset + RecordSize(key->TrackCount);
 }
 
-bool TManagerDatabase::DeleteRecord(std::uint16_t m) {
+bool TManagerDatabase::DeleteRecord(std::uint32_t m) { return DeleteLocked(m, nullptr) == TDeleteOutcome::Deleted; }
+
+TManagerDatabase::TDeleteOutcome TManagerDatabase::DeleteRecord(std::uint32_t m, const TDiscKey& expected) {
+    return DeleteLocked(m, &expected);
+}
+
+TManagerDatabase::TDeleteOutcome TManagerDatabase::DeleteLocked(std::uint32_t m, const TDiscKey* expected) {
     TRecordFile::TLock lock(file_, true);
     record_.Slots.clear();
     position_ = 0;
+    if (!lock.Held()) return TDeleteOutcome::Failed;
     std::uint64_t start = 0;
-    if (m == 0 || !SkipRecords(static_cast<std::uint16_t>(m - 1), start)) return false;
+    if (m == 0 || !SkipRecords(m - 1, start)) return TDeleteOutcome::NotFound;
     std::optional<TDiscKey> key = ReadKey(file_, start);
-    if (!key) return false;
+    if (!key || (expected && *key != *expected)) return TDeleteOutcome::NotFound;
     // A last record cut short by the end of the file is removed whole.
-    return file_.RewriteWithout(start, start + RecordSize(key->TrackCount));
+    return file_.RewriteWithout(start, start + RecordSize(key->TrackCount)) ? TDeleteOutcome::Deleted
+                                                                             : TDeleteOutcome::Failed;
 }

@@ -35,35 +35,51 @@ public:
     // Each search continues from the current position, leaves a matching
     // record in memory and returns its record number (1-based), or -1 at the
     // end of the file. Case is ignored for the 26 ASCII letters only.
+    // Record numbers are this program's own, never stored: 32 bits, so a
+    // file of more than 32,767 discs numbers every one of them.
 
     // Whose artist equals name.
-    std::int16_t FindByArtist(const char* name);
+    std::int32_t FindByArtist(const char* name);
     // One of whose track names (not title or artist) equals name.
-    std::int16_t FindTrack(const char* name);
+    std::int32_t FindTrack(const char* name);
     // Any of whose texts contains text. Upper-cases the caller's text in
     // place first; an empty text matches nothing.
-    std::int16_t FindText(char* text);
+    std::int32_t FindText(char* text);
 
     // Loads record number m; leaves nothing in memory when it does not exist.
-    void ReadRecord(std::uint16_t m);
+    void ReadRecord(std::uint32_t m);
 
     // Removes record number m (1 ... number of records) by moving every later
     // record forward in place; the position is 0 afterwards and no record is
     // in memory. False when there is no such record or a write failed.
-    bool DeleteRecord(std::uint16_t m);
+    bool DeleteRecord(std::uint32_t m);
+
+    enum class TDeleteOutcome {
+        Deleted,
+        // Record m is not there, or holds another disc: the file changed
+        // since the number was taken. Nothing was removed.
+        NotFound,
+        // The lock could not be had, or a write failed. Nothing was removed.
+        Failed,
+    };
+    // Removes record m only when it is still the disc with this key. The
+    // look and the removal are one operation under one lock, so another
+    // program's delete cannot move a different disc to number m in between.
+    TDeleteOutcome DeleteRecord(std::uint32_t m, const TDiscKey& expected);
 
     // Current length of the file, for sizing what a pass collects.
     std::uint64_t FileSize() const { return file_.Size(); }
 
     // Records read by ReadNext since the last Rewind.
-    std::uint16_t RecNo() const { return recNo_; }
+    std::uint32_t RecNo() const { return recNo_; }
 
 private:
     bool ReadNextUnlocked();
     template <typename Matches>
-    std::int16_t SearchOn(Matches matches);
+    std::int32_t SearchOn(Matches matches);
     // Start of record m, or nothing when fewer than m whole keys can be read.
-    bool SkipRecords(std::uint16_t count, std::uint64_t& offset);
+    bool SkipRecords(std::uint32_t count, std::uint64_t& offset);
+    TDeleteOutcome DeleteLocked(std::uint32_t m, const TDiscKey* expected);
 
-    std::uint16_t recNo_ = 0;
+    std::uint32_t recNo_ = 0;
 };

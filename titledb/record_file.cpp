@@ -10,6 +10,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include "safefile/safe_read.h"
 
 namespace titledb {
 namespace {
@@ -46,6 +49,38 @@ bool PwriteFully(int fd, const std::uint8_t* source, std::size_t length, std::ui
 
 TRecordFile::TStepHook stepHook = nullptr;
 
+using Clock = std::chrono::steady_clock;
+std::chrono::milliseconds lockWait{5000};
+
+// 0 when the lock was taken, EWOULDBLOCK when another program holds it,
+// any other error number when the file system does not lock.
+int TryLock(int fd, int operation) {
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0) return 0;
+        if (errno != EINTR) return errno == EAGAIN ? EWOULDBLOCK : errno;
+    }
+}
+
+// Tries until the lock is taken or the deadline passes. The pause between
+// tries grows from 20 us to 2 ms: a short hold costs a short wait, a long
+// one little processor time.
+int LockBefore(int fd, int operation, Clock::time_point deadline) {
+    auto pause = std::chrono::microseconds(20);
+    for (;;) {
+        int result = TryLock(fd, operation);
+        if (result != EWOULDBLOCK || Clock::now() >= deadline) return result;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(2000));
+    }
+}
+
+// The folder that holds the file: it stays while deletes replace the file.
+int OpenFolder(const std::string& path) {
+    std::string::size_type slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 void Step(int step) {
     if (stepHook) stepHook(step);
 }
@@ -53,10 +88,13 @@ void Step(int step) {
 int OpenDatabase(const char* name, bool* readOnly) {
     // One call that opens or creates, never truncates: the other program may
     // create the file at the same moment, and neither may empty it.
-    int fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // O_NONBLOCK: a FIFO under the name would otherwise hold the program in
+    // open() for good; it, a device or a folder is refused right after.
+    constexpr int Flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(name, O_RDWR | O_CREAT | Flags, 0666);
     *readOnly = fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
-    if (*readOnly) fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    return fd;
+    if (*readOnly) fd = ::open(name, O_RDONLY | Flags);
+    return fd < 0 ? fd : safefile::KeepIfRegular(fd);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -64,6 +102,8 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 }  // namespace
 
 void TRecordFile::SetRewriteStepHook(TStepHook hook) { stepHook = hook; }
+
+void TRecordFile::SetLockWait(std::chrono::milliseconds wait) { lockWait = wait; }
 
 TRecordFile::TRecordFile() : window_(new std::uint8_t[WindowSize]) {}
 
@@ -78,6 +118,7 @@ std::uint8_t TRecordFile::Open(const char* fileName) {
     // replaces the file it leads to, not the link.
     char resolved[PATH_MAX];
     path_ = ::realpath(fileName, resolved) ? resolved : fileName;
+    turnstile_ = OpenFolder(path_);
     return 0;
 }
 
@@ -100,7 +141,10 @@ bool TRecordFile::Reopen() {
 
 void TRecordFile::Close() {
     if (fd_ >= 0) ::close(fd_);
+    if (turnstile_ >= 0) ::close(turnstile_);
     fd_ = -1;
+    turnstile_ = -1;
+    hold_ = THold::None;
     readOnly_ = false;
     DropWindow();
 }
@@ -135,14 +179,14 @@ std::size_t TRecordFile::ReadAt(std::uint64_t offset, void* dest, std::size_t le
 
 bool TRecordFile::WriteAt(std::uint64_t offset, const void* source, std::size_t length) {
     DropWindow();
-    return fd_ >= 0 && PwriteFully(fd_, static_cast<const std::uint8_t*>(source), length, offset);
+    return fd_ >= 0 && hold_ == THold::Exclusive && PwriteFully(fd_, static_cast<const std::uint8_t*>(source), length, offset);
 }
 
 bool TRecordFile::Truncate(std::uint64_t length) {
     DropWindow();
     int result;
     do {
-        result = fd_ < 0 ? -1 : ::ftruncate(fd_, static_cast<off_t>(length));
+        result = fd_ < 0 || hold_ != THold::Exclusive ? -1 : ::ftruncate(fd_, static_cast<off_t>(length));
     } while (result != 0 && errno == EINTR);
     return result == 0;
 }
@@ -150,7 +194,7 @@ bool TRecordFile::Truncate(std::uint64_t length) {
 bool TRecordFile::RewriteWithout(std::uint64_t start, std::uint64_t next) {
     DropWindow();
     struct stat held {};
-    if (fd_ < 0 || readOnly_ || start > next || ::fstat(fd_, &held) != 0) return false;
+    if (fd_ < 0 || hold_ != THold::Exclusive || readOnly_ || start > next || ::fstat(fd_, &held) != 0) return false;
     const std::uint64_t end = static_cast<std::uint64_t>(held.st_size);
     next = std::min(next, end);
     const std::string copyPath = path_ + ".new";
@@ -190,25 +234,49 @@ bool TRecordFile::RewriteWithout(std::uint64_t start, std::uint64_t next) {
     // wake, see the new file under the name and turn to it.
     ::close(fd_);
     fd_ = copy;
+    // The new file is not locked by this program: nothing more is written
+    // in this operation.
+    hold_ = THold::None;
     return true;
 }
 
 TRecordFile::TLock::TLock(TRecordFile& file, bool exclusive, bool followReplacement) : file_(file) {
     file.DropWindow();
-    // A few rounds at most: each one means another delete finished meanwhile.
-    for (int round = 0; round < 16 && file.fd_ >= 0; ++round) {
-        // A file system without flock support still gets the operation done,
-        // only without protection from the other program.
-        while (::flock(file.fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+    if (file.fd_ < 0) return;
+    const Clock::time_point deadline = Clock::now() + lockWait;
+    // Held only while this program waits at the file: whoever comes next,
+    // the program that just let go of the file included, queues behind it.
+    struct TTurnstile {
+        int fd = -1;
+        ~TTurnstile() {
+            if (fd >= 0) ::flock(fd, LOCK_UN);
         }
-        if (!followReplacement || file.IsCurrent()) return;
-        ::flock(file.fd_, LOCK_UN);
-        if (!file.Reopen()) return;
+    } turnstile;
+    if (file.turnstile_ >= 0) {
+        int result = LockBefore(file.turnstile_, LOCK_EX, deadline);
+        if (result == EWOULDBLOCK) return;
+        if (result == 0) turnstile.fd = file.turnstile_;
     }
+    for (;;) {
+        int result = LockBefore(file.fd_, exclusive ? LOCK_EX : LOCK_SH, deadline);
+        if (result == EWOULDBLOCK) return;
+        // A file system without flock support still gets the operation
+        // done, only without protection from the other program.
+        bool locked = result == 0;
+        if (!followReplacement || file.IsCurrent()) break;
+        // Another program's delete put a new file in place meanwhile; what
+        // is written must go there, never into the file it replaced.
+        if (locked) ::flock(file.fd_, LOCK_UN);
+        if (Clock::now() >= deadline || !file.Reopen()) return;
+    }
+    held_ = true;
+    file.hold_ = exclusive ? THold::Exclusive : THold::Shared;
 }
 
 TRecordFile::TLock::~TLock() {
     file_.DropWindow();
+    if (!held_) return;
+    file_.hold_ = THold::None;
     if (file_.fd_ >= 0) ::flock(file_.fd_, LOCK_UN);
 }
 

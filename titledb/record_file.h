@@ -8,6 +8,7 @@
 // open; they notice the new one when they next take the lock at the start
 // of an operation, and a pass already under way finishes on the old one.
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,7 +44,9 @@ public:
     // valid until the next call on this object.
     std::size_t View(std::uint64_t offset, std::size_t length, const std::uint8_t** bytes);
 
-    // Writes all bytes or reports failure.
+    // Writes all bytes or reports failure. Every write (this, Truncate and
+    // RewriteWithout) fails unless an exclusive TLock is held: a write
+    // without the lock may land in a file another program is copying.
     bool WriteAt(std::uint64_t offset, const void* source, std::size_t length);
 
     // Replaces the file by a copy without the bytes from `start` up to
@@ -68,6 +71,13 @@ public:
     // operation that starts afresh follows a file another program's delete
     // put in place of the one held open; a sequential pass under way does
     // not, so it reads one file from its start to its end.
+    //
+    // The wait is bounded (LockWait): a program that holds the lock for
+    // longer makes this one give up, and Held() tells. Waiters queue at the
+    // folder's lock first (the turnstile), so a program that deletes over
+    // and over cannot keep taking the file's lock back before a waiter,
+    // who would otherwise always be waiting on the file about to be
+    // replaced.
     class TLock {
     public:
         TLock(TRecordFile& file, bool exclusive, bool followReplacement = true);
@@ -75,9 +85,15 @@ public:
         TLock(const TLock&) = delete;
         TLock& operator=(const TLock&) = delete;
 
+        bool Held() const { return held_; }
+
     private:
         TRecordFile& file_;
+        bool held_ = false;
     };
+
+    // How long a TLock waits at most; tests shorten it.
+    static void SetLockWait(std::chrono::milliseconds wait);
 
     // Called at each step of a delete (the copy created, every chunk copied,
     // the copy synced, the rename done) with the step's number. Tests end
@@ -92,7 +108,13 @@ private:
     // Opens the name again, for writing when the user may.
     bool Reopen();
 
+    enum class THold { None, Shared, Exclusive };
+
     int fd_ = -1;
+    // The folder that holds the file, for the turnstile; -1 when it cannot
+    // be opened, and waiters then queue at the file alone.
+    int turnstile_ = -1;
+    THold hold_ = THold::None;
     bool readOnly_ = false;
     std::string path_;
     std::unique_ptr<std::uint8_t[]> window_;

@@ -26,28 +26,17 @@ std::uint64_t ReadRecordBody(TRecordFile& file, std::uint64_t offset, const TDis
 
 struct TScanResult {
     bool Matched = false;
-    // On a match the record's start. Otherwise where a new record belongs:
-    // at the end of the last complete record when what follows is a torn
-    // tail, so that the next scan reaches the new record; at the end of the
-    // file when what follows is damage with records behind it.
+    // On a match the record's start, which lies wholly within the file;
+    // otherwise the end of the file, where a new record belongs.
     std::uint64_t Offset = 0;
-    // Whether a record written at Offset may be cut off behind it: only
-    // over a torn tail, never over bytes that may hold whole records.
-    bool MayCutBehind = false;
-    // Where the walk stopped at a damaged record: the records from there on
-    // cannot be read.
+    // Where the walk stopped short of the file's end: from there on the
+    // bytes cannot be read as records (a record cut short, a damaged track
+    // count, a walk sent out of step), and a store must not touch them.
     std::optional<std::uint64_t> DamagedAt;
 };
 
 // Walks the file from offset 0, reading each 5-byte key and skipping the
-// record's slots, until the key matches or no whole key can be read.
+// record's slots, until the key matches or no whole record follows.
 TScanResult ScanForKey(TRecordFile& file, const TDiscKey& key);
-
-// Whether the bytes from `stop` to the end of the file (size), where a walk
-// stopped because the record there claims more bytes than the file holds,
-// are what a write that did not finish leaves at the end of the file: part
-// of one record. False when they hold what can only be damage, or whole
-// records behind the one that stopped the walk.
-bool IsTornTail(TRecordFile& file, std::uint64_t stop, std::uint64_t size);
 
 }  // namespace titledb

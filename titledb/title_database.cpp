@@ -60,13 +60,10 @@ bool TTitleDatabase::Store() {
     for (const TTitleText& slot : record_.Slots) bytes.insert(bytes.end(), slot.Bytes.begin(), slot.Bytes.end());
 
     TRecordFile::TLock lock(file_, true);
+    if (!lock.Held()) return false;
     TScanResult scan = ScanForKey(file_, record_.Key);
     damagedAt_ = scan.DamagedAt;
-    std::uint64_t end = scan.Offset + bytes.size();
     bool written = file_.WriteAt(scan.Offset, bytes.data(), bytes.size());
-    // A new record written over a torn tail that was longer than itself must
-    // not leave the tail's rest behind it as a false record.
-    if (written && scan.MayCutBehind && !scan.Matched && file_.Size() > end) written = file_.Truncate(end);
     position_ = 0;
     if (written) inFile_ = true;
     return written;

@@ -22,6 +22,7 @@
 #include "manager/manager_dialog.h"
 #include "manager/manager_ids.h"
 #include "platform/harness.h"
+#include "platform/msgbox.h"
 #include "titledb/disc_record.h"
 
 namespace {
@@ -136,6 +137,7 @@ void BM_ExportTheWholeList(benchmark::State& state) {
     dialog.Create();
     const fs::path list = folder.root / "all.lst";
     h.SetSaveFileAnswer(list.string());
+    h.SetMessageBoxAnswer(IDYES);  // replace the list of the run before
     std::vector<double> baseline, operation;
     std::string listBytes;
     for (auto _ : state) {

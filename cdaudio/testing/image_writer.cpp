@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <ostream>
+#include <sstream>
 
 #include <sndfile.h>
 
 #include "cdaudio/engine/toc.h"
+#include "safefile/safe_read.h"
+#include "safefile/safe_write.h"
 
 namespace cdaudio {
 namespace {
@@ -18,17 +21,17 @@ std::string Msf(uint64_t frames) {
     return text;
 }
 
-void WriteSamples(std::ofstream& out, const int16_t* samples, size_t count) {
+void WriteSamples(safefile::FileReplacer& out, const int16_t* samples, size_t count) {
     std::vector<char> bytes(count * 2);
     for (size_t i = 0; i < count; ++i) {
         bytes[i * 2] = static_cast<char>(samples[i] & 0xFF);
         bytes[i * 2 + 1] = static_cast<char>((samples[i] >> 8) & 0xFF);
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.Write(std::string_view(bytes.data(), bytes.size()));
 }
 
 // A sheet has no escape for a double quote inside a quoted text.
-void TextLine(std::ofstream& cue, const char* indent, const char* keyword, std::string text) {
+void TextLine(std::ostream& cue, const char* indent, const char* keyword, std::string text) {
     if (text.empty()) return;
     std::replace(text.begin(), text.end(), '"', '\'');
     cue << indent << keyword << " \"" << text << "\"\n";
@@ -39,12 +42,15 @@ void TextLine(std::ofstream& cue, const char* indent, const char* keyword, std::
 bool WriteCueBin(const std::filesystem::path& cuePath, const std::vector<ImageTrack>& tracks, std::string* error,
                  const CdTextFields& disc) {
     auto binPath = std::filesystem::path(cuePath).replace_extension(".bin");
-    std::ofstream bin(binPath, std::ios::binary | std::ios::trunc);
-    std::ofstream cue(cuePath, std::ios::trunc);
-    if (!bin || !cue) {
-        *error = "cannot write " + cuePath.string();
+    // Both files are made anew beside their names and take them at the end:
+    // a planted link or FIFO under either name is refused, not written to.
+    safefile::FileReplacer bin;
+    std::string why;
+    if (!bin.Open(binPath, {}, &why)) {
+        *error = "cannot write " + binPath.string() + ": " + why;
         return false;
     }
+    std::ostringstream cue;
     TextLine(cue, "", "PERFORMER", disc.performer);
     TextLine(cue, "", "TITLE", disc.title);
     cue << "FILE \"" << binPath.filename().string() << "\" BINARY\n";
@@ -69,8 +75,8 @@ bool WriteCueBin(const std::filesystem::path& cuePath, const std::vector<ImageTr
         WriteSamples(bin, pad.data(), pad.size());
         frame += (samples.size() + padding) / perFrame;
     }
-    if (!bin.good() || !cue.good()) {
-        *error = "write failed for " + cuePath.string();
+    if (!bin.Commit(&why) || !safefile::ReplaceFile(cuePath, cue.str(), {}, &why)) {
+        *error = "write failed for " + cuePath.string() + ": " + why;
         return false;
     }
     return true;
@@ -79,8 +85,14 @@ bool WriteCueBin(const std::filesystem::path& cuePath, const std::vector<ImageTr
 // libsndfile checks the container; the format is checked here, so a file of
 // another rate or channel count is refused rather than converted.
 bool ReadWav(const std::filesystem::path& path, std::vector<int16_t>* samples, std::string* error) {
+    std::string why;
+    int fd = safefile::OpenForReading(path, &why);
+    if (fd < 0) {
+        *error = path.string() + ": " + why;
+        return false;
+    }
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (!file) {
         *error = path.string() + ": not a WAV file (" + sf_strerror(nullptr) + ")";
         return false;

@@ -4,14 +4,13 @@
 #include <QValidator>
 
 #include "platform/qt/controls.h"
+#include "platform/ansi.h"
+#include "platform/ansi_collate.h"
 #include "platform/text.h"
 
 namespace platform::detail {
 namespace {
 
-
-// Sorting and searching fold case the way the old platform's list boxes did.
-int CompareNoCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive); }
 
 void SendCommand(HWND control, WORD code) {
     WindowImpl* self = WindowImpl::Find(control);
@@ -19,18 +18,26 @@ void SendCommand(HWND control, WORD code) {
     SendMessage(self->parent, WM_COMMAND, MAKELONG(static_cast<WORD>(self->id), code), static_cast<LPARAM>(control));
 }
 
-// A list box line keeps its text beside the item's display data: sorted
-// insertion and prefix search read lines thousands of times for one call,
-// and QListWidgetItem::text() copies each out of a QVariant. Lines are only
+// A list box line keeps its text in the code page beside the item's display
+// data: sorted insertion and prefix search read lines thousands of times for
+// one call, in the order and case folding of the system's comparison, and
+// QListWidgetItem::text() would copy each out of a QVariant. Lines are only
 // made by Add and their text never changes afterwards.
 class ListItem : public QListWidgetItem {
 public:
-    explicit ListItem(const QString& text) : QListWidgetItem(text), text_(text) {}
-    const QString& Text() const { return text_; }
+    explicit ListItem(std::string text) : QListWidgetItem(ToQt(text)), text_(std::move(text)) {}
+    const std::string& Text() const { return text_; }
 
 private:
-    QString text_;
+    std::string text_;
 };
+
+bool StartsWithNoCase(std::string_view line, std::string_view prefix) {
+    if (prefix.size() > line.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (AnsiUpperChar(line[i]) != AnsiUpperChar(prefix[i])) return false;
+    return true;
+}
 
 // An edit field takes only characters the programs' code page can hold:
 // anything else is refused as it is typed or pasted, never stored as "?".
@@ -179,7 +186,9 @@ ListWidget::ListWidget(WindowImpl& window, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape((window.style & WS_BORDER) ? QFrame::Box : QFrame::NoFrame);
     setUniformItemSizes(true);
-    connect(this, &QListWidget::currentRowChanged, this, [this](int) {
+    // Told once the line is selected: a click makes the line current first
+    // and selects it afterwards, and the owner asks LB_GETCURSEL at once.
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (!selecting_) Notify(LBN_SELCHANGE);
     });
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { Notify(LBN_DBLCLK); });
@@ -189,38 +198,43 @@ void ListWidget::Notify(WORD code) {
     if (notify_) SendCommand(hwnd_, code);
 }
 
-const QString& ListWidget::Line(int row) const { return static_cast<const ListItem*>(item(row))->Text(); }
+const std::string& ListWidget::Line(int row) const { return static_cast<const ListItem*>(item(row))->Text(); }
 
-int ListWidget::Add(const QString& text) {
+int ListWidget::SelectedRow() const {
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+int ListWidget::Add(std::string text) {
     int at = count();
     // A line that sorts after the last one, as when the owner adds its lines
     // in order, is appended with one comparison.
-    if (sorted_ && at > 0 && CompareNoCase(Line(at - 1), text) > 0) {
+    if (sorted_ && at > 0 && platform::CompareAnsiNoCase(Line(at - 1), text) > 0) {
         // After every line that sorts before or with it, found by halving:
         // a list of thousands of lines is filled in n log n comparisons.
         int low = 0, high = count();
         while (low < high) {
             int mid = low + (high - low) / 2;
-            if (CompareNoCase(Line(mid), text) <= 0) low = mid + 1;
+            if (platform::CompareAnsiNoCase(Line(mid), text) <= 0) low = mid + 1;
             else high = mid;
         }
         at = low;
     }
-    insertItem(at, new ListItem(text));
+    insertItem(at, new ListItem(std::move(text)));
     return at;
 }
 
-int ListWidget::Find(int start, const QString& prefix) const {
+int ListWidget::Find(int start, std::string_view prefix) const {
     int n = count();
     for (int step = 1; step <= n; ++step) {
         int i = ((start < 0 ? -1 : start) + step) % n;
-        if (Line(i).startsWith(prefix, Qt::CaseInsensitive)) return i;
+        if (StartsWithNoCase(Line(i), prefix)) return i;
     }
     return -1;
 }
 
 bool ListWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    auto text = [lParam] { return ToQt(reinterpret_cast<const char*>(lParam)); };
+    auto text = [lParam] { return std::string(lParam ? reinterpret_cast<const char*>(lParam) : ""); };
     int index = static_cast<int>(static_cast<intptr_t>(wParam));
     switch (message) {
     case LB_ADDSTRING:
@@ -228,7 +242,9 @@ bool ListWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         return true;
     case LB_DELETESTRING:
         if (index < 0 || index >= count()) return result = LB_ERR, true;
+        selecting_ = true;
         delete takeItem(index);
+        selecting_ = false;
         result = count();
         return true;
     case LB_RESETCONTENT:
@@ -243,19 +259,21 @@ bool ListWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         selecting_ = false;
         result = index >= 0 && index < count() ? index : LB_ERR;
         return true;
-    case LB_GETCURSEL:
-        result = currentRow() >= 0 && currentItem() && currentItem()->isSelected() ? currentRow() : LB_ERR;
+    case LB_GETCURSEL: {
+        int row = SelectedRow();
+        result = row >= 0 ? row : LB_ERR;
         return true;
+    }
     case LB_GETTEXT: {
         if (index < 0 || index >= count() || !lParam) return result = LB_ERR, true;
-        std::string s = FromQt(Line(index));
+        const std::string& s = Line(index);
         std::copy(s.begin(), s.end(), reinterpret_cast<char*>(lParam));
         reinterpret_cast<char*>(lParam)[s.size()] = '\0';
         result = static_cast<LRESULT>(s.size());
         return true;
     }
     case LB_GETTEXTLEN:
-        result = index >= 0 && index < count() ? Line(index).size() : LB_ERR;
+        result = index >= 0 && index < count() ? static_cast<LRESULT>(Line(index).size()) : LB_ERR;
         return true;
     case LB_GETCOUNT:
         result = count();

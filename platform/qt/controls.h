@@ -4,6 +4,8 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QWidget>
+#include <string>
+#include <string_view>
 
 #include "platform/qt/internal.h"
 
@@ -98,10 +100,11 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    int Add(const QString& text);
-    // The text of a line, without a copy.
-    const QString& Line(int row) const;
-    int Find(int start, const QString& prefix) const;
+    int Add(std::string text);
+    // The text of a line, in the code page, without a copy.
+    const std::string& Line(int row) const;
+    int SelectedRow() const;  // -1 when no line is selected
+    int Find(int start, std::string_view prefix) const;
     void Notify(WORD code);
     HWND hwnd_;
     bool sorted_;

@@ -87,30 +87,51 @@ QString FilterText(const char* filter) {
     return parts.join(QLatin1String(";;"));
 }
 
+// The name the user chose, empty when they cancelled; `refused` is the path
+// they just declined to replace, from which the dialog starts again. The
+// harness answers the same every time, so a refused path ends its dialog.
+std::string AskSavePath(const OPENFILENAME& ofn, const std::string& refused) {
+    if (platform::Harness* harness = platform::Harness::Current()) return refused.empty() ? harness->SaveFileAnswer() : "";
+    // Overwriting is asked afterwards, about the name with its extension,
+    // which is the file that will be written.
+    const char* proposed = refused.empty() ? ofn.lpstrFile : refused.c_str();
+    // The path is the file system's name of the file, not a text: it goes
+    // both ways in the file system's own encoding.
+    QString result = QFileDialog::getSaveFileName(OwnerWidget(ofn.hwndOwner), ToQt(ofn.lpstrTitle), QFile::decodeName(proposed),
+                                                  FilterText(ofn.lpstrFilter), nullptr, QFileDialog::DontConfirmOverwrite);
+    return QFile::encodeName(result).toStdString();
+}
+
+// A folder of that name is no file to replace: writing to it fails and is
+// told by whoever writes.
+bool MayReplace(const OPENFILENAME& ofn, const std::filesystem::path& path) {
+    std::error_code error;
+    if (!(ofn.Flags & OFN_OVERWRITEPROMPT) || !std::filesystem::exists(path, error)) return true;
+    if (std::filesystem::is_directory(path, error)) return true;
+    std::string question = path.string() + " already exists.\nDo you want to replace it?";
+    const char* caption = ofn.lpstrTitle ? ofn.lpstrTitle : "Save As";
+    return MessageBox(ofn.hwndOwner, question.c_str(), caption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
+
 }  // namespace
 
 BOOL GetSaveFileName(OPENFILENAME* ofn) {
     if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
-    std::string chosen;
-    if (platform::Harness* harness = platform::Harness::Current()) {
-        chosen = harness->SaveFileAnswer();
-    } else {
-        QFileDialog::Options options;
-        if (!(ofn->Flags & OFN_OVERWRITEPROMPT)) options |= QFileDialog::DontConfirmOverwrite;
-        // The path is the file system's name of the file, not a text: it
-        // goes both ways in the file system's own encoding.
-        QString result = QFileDialog::getSaveFileName(OwnerWidget(ofn->hwndOwner), ToQt(ofn->lpstrTitle),
-                                                      QFile::decodeName(ofn->lpstrFile), FilterText(ofn->lpstrFilter),
-                                                      nullptr, options);
-        chosen = QFile::encodeName(result).toStdString();
+    std::string refused;
+    for (;;) {
+        std::string chosen = AskSavePath(*ofn, refused);
+        if (chosen.empty()) return FALSE;
+        std::filesystem::path path(chosen);
+        if (!path.has_extension() && ofn->lpstrDefExt && *ofn->lpstrDefExt) path += std::string(".") + ofn->lpstrDefExt;
+        if ((ofn->Flags & OFN_PATHMUSTEXIST) && path.has_parent_path() && !std::filesystem::is_directory(path.parent_path()))
+            return FALSE;
+        std::string result = path.string();
+        if (result.size() + 1 > ofn->nMaxFile) return FALSE;
+        if (!MayReplace(*ofn, path)) {
+            refused = result;
+            continue;
+        }
+        std::memcpy(ofn->lpstrFile, result.c_str(), result.size() + 1);
+        return TRUE;
     }
-    if (chosen.empty()) return FALSE;
-    std::filesystem::path path(chosen);
-    if (!path.has_extension() && ofn->lpstrDefExt && *ofn->lpstrDefExt) path += std::string(".") + ofn->lpstrDefExt;
-    if ((ofn->Flags & OFN_PATHMUSTEXIST) && path.has_parent_path() && !std::filesystem::is_directory(path.parent_path()))
-        return FALSE;
-    std::string result = path.string();
-    if (result.size() + 1 > ofn->nMaxFile) return FALSE;
-    std::memcpy(ofn->lpstrFile, result.c_str(), result.size() + 1);
-    return TRUE;
 }

@@ -12,6 +12,7 @@
 #include "platform/gdi.h"
 #include "platform/qt/internal.h"
 #include "platform/resources.h"
+#include "safefile/safe_read.h"
 
 namespace platform::detail {
 namespace {
@@ -305,6 +306,15 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     return FromColor(QColor(target->pixel(x, y)));
 }
 
+BOOL GetTextExtentPoint32(HDC hdc, const char* text, int count, SIZE* size) {
+    DeviceContext* dc = Context(hdc);
+    if (!dc || !text || count < 0 || !size) return FALSE;
+    QFontMetrics metrics(ContextFont(*dc));
+    size->cx = metrics.horizontalAdvance(ToQt(std::string(text, strnlen(text, static_cast<size_t>(count)))));
+    size->cy = metrics.height();
+    return TRUE;
+}
+
 BOOL TextOut(HDC hdc, int x, int y, const char* text, int count) {
     DeviceContext* dc = Context(hdc);
     QImage* target = dc ? Target(*dc) : nullptr;
@@ -448,8 +458,11 @@ HFONT CreateFont(int height, int width, int, int, int weight, BYTE italic, BYTE 
 
 int AddFontResource(const char* fileName) {
     if (!fileName || !QGuiApplication::instance()) return 0;
-    std::string path = platform::ResolvePlatformFile(fileName).string();
-    int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
+    // Read here, not by name in the toolkit, so that a FIFO or a device in
+    // the font's place is refused instead of holding the program.
+    auto bytes = safefile::ReadWholeFile(platform::ResolvePlatformFile(fileName), 16u << 20);
+    if (!bytes) return 0;
+    int id = QFontDatabase::addApplicationFontFromData(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
     if (id < 0) return 0;
     fontFiles[fileName] = id;
     return static_cast<int>(QFontDatabase::applicationFontFamilies(id).size());

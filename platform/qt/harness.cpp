@@ -1,9 +1,11 @@
 // The test harness: offscreen toolkit, manual clock, recorded dialogs.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMouseEvent>
 
 #include "platform/harness.h"
+#include "platform/harness_input.h"
 #include "platform/mci.h"
 #include "platform/qt/internal.h"
 
@@ -135,6 +137,20 @@ void Harness::MouseDown(HWND control) {
 void Harness::MouseUp(HWND control) {
     SendMouse(control, QEvent::MouseButtonRelease);
     Pump();
+}
+
+void ClickLine(Harness& harness, HWND list, int line) {
+    auto* view = qobject_cast<QListWidget*>(WidgetOf(list));
+    QListWidgetItem* item = view ? view->item(line) : nullptr;
+    if (!item) return;
+    view->scrollToItem(item);
+    QPointF at = view->visualItemRect(item).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &event);
+    }
+    harness.Pump();
 }
 
 void Harness::KeyDown(HWND window, int vk) {

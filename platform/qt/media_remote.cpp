@@ -108,7 +108,7 @@ QVariantMap DBusMediaRemote::PlayerProperties(const MediaState& state) const {
         {QStringLiteral("Rate"), 1.0},
         {QStringLiteral("Shuffle"), state.shuffle},
         {QStringLiteral("Metadata"), metadata},
-        {QStringLiteral("Volume"), 1.0},
+        {QStringLiteral("Volume"), state.volume},
         {QStringLiteral("Position"), qlonglong(state.positionUs)},
         {QStringLiteral("MinimumRate"), 1.0},
         {QStringLiteral("MaximumRate"), 1.0},
@@ -133,11 +133,15 @@ void DBusMediaRemote::Publish(const MediaState& state) {
     sincePublish_.restart();
 }
 
+// The desktop hears of the seek only when it moved the position within the
+// same item: a seek refused, or one that moved on to the next item (told as
+// a new item), is no jump.
 void DBusMediaRemote::RunSeek(const std::function<void()>& request) {
+    const MediaState before = state_;
     seeking_ = true;
     request();
     seeking_ = false;
-    EmitSeeked();
+    if (state_.hasTrack && before.trackKey == state_.trackKey && before.positionUs != state_.positionUs) EmitSeeked();
 }
 
 // Whether the position moved other than by playing on in the same item.

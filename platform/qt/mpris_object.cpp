@@ -40,7 +40,7 @@ const char* const Introspection = R"(
     <property name="Rate" type="d" access="read"/>
     <property name="Shuffle" type="b" access="readwrite"/>
     <property name="Metadata" type="a{sv}" access="read"/>
-    <property name="Volume" type="d" access="read"/>
+    <property name="Volume" type="d" access="readwrite"/>
     <property name="Position" type="x" access="read"/>
     <property name="MinimumRate" type="d" access="read"/>
     <property name="MaximumRate" type="d" access="read"/>
@@ -164,7 +164,7 @@ QDBusMessage MprisObject::GetAll(const QDBusMessage& message) {
     return message.createReply(properties);
 }
 
-// Of all properties only the two modes may be set.
+// Of all properties only the two modes and the volume may be set.
 QDBusMessage MprisObject::Set(const QDBusMessage& message) {
     QString interface = message.arguments().at(0).toString(), name = message.arguments().at(1).toString();
     QVariant value = message.arguments().at(2).value<QDBusVariant>().variant();
@@ -185,6 +185,12 @@ QDBusMessage MprisObject::Set(const QDBusMessage& message) {
         if (value.typeId() != QMetaType::Bool)
             return message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Shuffle is a boolean"));
         if (requests.setShuffle) requests.setShuffle(value.toBool());
+        return message.createReply();
+    }
+    if (interface == PlayerInterface && name == QLatin1String("Volume") && remote_.State().canSetVolume) {
+        if (value.typeId() != QMetaType::Double)
+            return message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Volume is a double"));
+        if (requests.setVolume) requests.setVolume(value.toDouble());
         return message.createReply();
     }
     return message.createErrorReply(QDBusError::PropertyReadOnly, name + QStringLiteral(" cannot be set"));

@@ -5,6 +5,7 @@
 # and demo disc in that root and play, and the manager must come up too.
 #   package_test.sh BUILD_DIR
 set -u
+source "$(dirname "$0")/../process_waits.sh"
 build=$1
 tmp=$(mktemp -d)
 pids=()
@@ -68,17 +69,15 @@ bin=$root/usr/bin
 cd /
 "$bin/sorvan" 2>"$tmp/player.err" & player=$!
 pids+=("$player")
-for _ in $(seq 50); do
-  status=$("$bin/sorvane-cdstatus" 2>&1) && echo "$status" | grep -q "tracks: 04" && break
-  sleep 0.2
-done
-echo "$status" | grep -q "tracks: 04" || fail "the demo disc is not in the drive: $status"
+status=""
+demo_in_drive() { status=$("$bin/sorvane-cdstatus" 2>&1) && echo "$status" | grep -q "tracks: 04"; }
+within 60 demo_in_drive || fail "the demo disc is not in the drive: $status"
 echo "$status" | grep -q "$root/usr/share/sorvane/demo/demo.cue" || fail "not the unpacked demo disc: $status"
 server=$(echo "$status" | sed -n 's/^server pid: //p')
 pids+=("$server")
 [ "$(readlink "/proc/$server/exe")" = "$bin/sorvane-cdserver" ] || fail "the server started is not the unpacked one"
 "$bin/sorvane-cdstatus" play 1 | grep -q "^mode: play" || fail "the demo disc does not play"
-kill -0 "$player" 2>/dev/null || fail "the player did not stay up: $(cat "$tmp/player.err")"
+within 60 closes_on_request "$player" || fail "the player did not stay up: $(cat "$tmp/player.err")"
 
 for f in SORVAND.FON SORVAND.FON.LICENSE SORVAN.html; do
   cmp -s "$root/usr/share/sorvane/$f" "$HOME/.config/sorvane/$f" || fail "$f not in the settings folder"
@@ -88,8 +87,7 @@ for k in 0 1 2 3 4 5 6 7; do [ -s "$HOME/.local/share/sorvane/m$k.bmp" ] || fail
 
 "$bin/SORVMNGR" 2>"$tmp/manager.err" & manager=$!
 pids+=("$manager")
-sleep 1
-kill -0 "$manager" 2>/dev/null || fail "the manager did not stay up: $(cat "$tmp/manager.err")"
+within 60 closes_on_request "$manager" || fail "the manager did not stay up: $(cat "$tmp/manager.err")"
 [ "$(readlink "/proc/$manager/cwd")" = "$HOME/.local/share/sorvane" ] || fail "the manager does not work in the data folder"
 
 "$bin/sorvane-cdstatus" stop >/dev/null

@@ -37,7 +37,8 @@ TEST_F(Browse, ListsEachArtistOnceInAlphabeticalOrder) {
         {{"ORLA", "orla", "Orla"}, {"ORLA"}},
         {{"Nova", "Nova Quartet"}, {"Nova", "Nova Quartet"}},
         {{"Nova Quartet", "Nova"}, {"Nova", "Nova Quartet"}},
-        {{"beta", "Alpha", "\xC4rger", "\xE4rger"}, {"Alpha", "beta", "\xC4rger", "\xE4rger"}},
+        {{"beta", "Alpha", "\xC4rger", "\xE4rger"}, {"Alpha", "\xC4rger", "\xE4rger", "beta"}},
+        {{"Zed", "\xC9" "dith Sorel", "Eden Row", "edith"}, {"Eden Row", "edith", "\xC9" "dith Sorel", "Zed"}},
     };
     for (const Case& c : cases) {
         std::vector<Record> records;
@@ -79,17 +80,20 @@ TEST_F(Browse, ASharedTitleStandsForTheEarlierDisc) {
     EXPECT_EQ(Lines(IdTracks), Texts{"early"});
 }
 
-// Selecting a title moves the artists list to that disc's artist and fills
-// nothing.
+// Selecting a title, with the mouse as with the keyboard, moves the artists
+// list to that disc's artist and fills nothing.
 TEST_F(Browse, SelectingATitleSelectsItsArtist) {
     Write({Disc(1, "Blue", {"One", "Two"}, "nova quartet"), Disc(2, "Red", {"Two"}, "Nova")});
     Start();
     Find("e");
     ASSERT_EQ(Lines(IdTitles), (Texts{"Blue", "Red"}));
-    Select(IdTitles, "Blue");
+    Click(IdTitles, "Blue");
     EXPECT_EQ(Selected(IdArtists), "nova quartet");
-    Select(IdTitles, "Red");
+    Click(IdTitles, "Red");
     EXPECT_EQ(Selected(IdArtists), "Nova");
+    SetFocus(GetDlgItem(Window(), IdTitles));
+    h_.KeyDown(GetDlgItem(Window(), IdTitles), VK_UP);
+    EXPECT_EQ(Selected(IdArtists), "nova quartet");
     EXPECT_EQ(Lines(IdTitles), (Texts{"Blue", "Red"}));
     EXPECT_EQ(Lines(IdTracks), Texts{});
 }

@@ -69,11 +69,14 @@ TEST_F(ExportList, EdgeCases) {
         {"case variants under the listed spelling",
          {Disc(1, "A", {"x"}, "orla"), Disc(2, "B", {}, "ORLA")},
          "orla\r\n\tA\r\n\t\tx\r\n\t\t\r\n\tB\r\n\t\t\r\n\t\r\n", "2 CDs and 1 tracks"},
+        {"an accented artist beside its letter",
+         {Disc(1, "Z", {}, "Zed"), Disc(2, "E", {}, "\xC9" "dith"), Disc(3, "F", {}, "Eden")},
+         "Eden\r\n\tF\r\n\t\t\r\n\t\r\n\xC9" "dith\r\n\tE\r\n\t\t\r\n\t\r\nZed\r\n\tZ\r\n\t\t\r\n\t\r\n", "3 CDs and 0 tracks"},
     };
     for (const Case& c : cases) {
         Write(c.discs);
         Start();
-        const std::filesystem::path path = folder_ / "out.lst";
+        const std::filesystem::path path = folder_ / (std::to_string(&c - cases) + ".lst");
         EXPECT_EQ(ExportTo(path), c.body + c.counts + " has been listed in\r\n" + path.string()) << c.what;
     }
 }

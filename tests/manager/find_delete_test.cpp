@@ -2,6 +2,8 @@
 #include "tests/manager/manager_fixture.h"
 #include "tests/titledb/file_size_limit.h"
 
+#include <set>
+
 using namespace manager;
 
 namespace {
@@ -20,7 +22,7 @@ TEST_F(FindDiscs, FindsAPieceOfAnyText) {
     struct Case {
         std::string text;
         Texts titles;
-        std::vector<std::int16_t> numbers;
+        std::vector<std::int32_t> numbers;
     } cases[] = {
         {"TWO", {"Network", "Numbers"}, {1, 2}},
         {"o", {"Empty", "Network", "Numbers"}, {1, 2, 4}},
@@ -34,7 +36,7 @@ TEST_F(FindDiscs, FindsAPieceOfAnyText) {
         Find(c.text);
         EXPECT_EQ(searchBoxCaption_, "Catalorn");
         EXPECT_EQ(Lines(IdTitles), c.titles) << c.text;
-        std::vector<std::int16_t> numbers;
+        std::vector<std::int32_t> numbers;
         for (const auto& entry : manager_->TitleEntries()) numbers.push_back(entry.RecordNumber);
         EXPECT_EQ(numbers, c.numbers) << c.text;
     }
@@ -167,7 +169,44 @@ TEST_F(DeleteDisc, ADiscMovedMeanwhileIsNotMistakenForAnother) {
     EXPECT_EQ(Contents(), reference::Bytes({shelf[1], shelf[2], shelf[3]}));
     ASSERT_EQ(h_.MessageBoxes().size(), 2u);
     EXPECT_EQ(h_.MessageBoxes()[1].type, MB_OK | MB_ICONSTOP);
+    // Why, unlike a failed write: the file changed, and what the lists show now is the new file.
+    EXPECT_EQ(h_.MessageBoxes()[1].text,
+              "The CD titled 'Numbers' was not deleted: the database SORVAN.RCD changed meanwhile, and the lists "
+              "were refreshed.");
     EXPECT_EQ(Lines(IdArtists), (Texts{"Counter", "Mute", "Nobody"}));
+}
+
+// Record numbers are the manager's own and never stored: past 65,535 discs
+// every disc still has its own number, to show, find and delete it by.
+TEST_F(DeleteDisc, DiscsBeyondNumber65535KeepTheirOwnNumbers) {
+    constexpr std::uint32_t Count = 70000;
+    const std::set<std::uint32_t> far = {65535, 65536, 65537, Count};
+    std::vector<Record> many;
+    many.reserve(Count);
+    for (std::uint32_t i = 1; i <= Count; ++i) {
+        std::string n = std::to_string(i);
+        many.push_back(Disc(i, "Disc " + n, {"Track " + n}, far.count(i) ? "Far " + n : "Shelf"));
+    }
+    Write(many);
+    Start();
+    for (std::uint32_t i : far) {
+        SCOPED_TRACE(i);
+        const std::string n = std::to_string(i);
+        DoubleClick(IdArtists, "Far " + n);
+        ASSERT_EQ(Lines(IdTitles), Texts{"Disc " + n});
+        EXPECT_EQ(manager_->TitleEntries().at(0).RecordNumber, static_cast<std::int32_t>(i));
+        DoubleClick(IdTitles, "Disc " + n);
+        EXPECT_EQ(Lines(IdTracks), Texts{"Track " + n});
+        Find("Track " + n);  // a number that once read as -1 ended the search
+        EXPECT_EQ(Lines(IdTitles), Texts{"Disc " + n});
+    }
+    h_.SetMessageBoxAnswer(IDYES);
+    DoubleClick(IdArtists, "Far 65537");
+    Select(IdTitles, "Disc 65537");
+    Press(IdDelete);
+    for (const auto& box : h_.MessageBoxes()) EXPECT_EQ(box.type, MB_YESNO) << box.text;
+    many.erase(many.begin() + 65536);
+    EXPECT_EQ(Contents(), reference::Bytes(many));
 }
 
 }  // namespace

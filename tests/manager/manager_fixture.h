@@ -15,6 +15,7 @@
 #include "manager/manager_dialog.h"
 #include "manager/manager_ids.h"
 #include "platform/harness.h"
+#include "platform/harness_input.h"
 #include "platform/msgbox.h"
 #include "tests/titledb/reference_writer.h"
 
@@ -86,6 +87,13 @@ protected:
         ASSERT_NE(at, lines.end()) << line;
         SendDlgItemMessage(Window(), list, LB_SETCURSEL, static_cast<WPARAM>(at - lines.begin()), 0);
         Notify(list, LBN_SELCHANGE);
+    }
+    // The same with the mouse, through the list box itself.
+    void Click(int list, const std::string& line) {
+        auto lines = Lines(list);
+        auto at = std::find(lines.begin(), lines.end(), line);
+        ASSERT_NE(at, lines.end()) << line;
+        platform::ClickLine(h_, GetDlgItem(Window(), list), static_cast<int>(at - lines.begin()));
     }
     void DoubleClick(int list, const std::string& line) {
         Select(list, line);

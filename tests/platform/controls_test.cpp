@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/harness.h"
+#include "platform/harness_input.h"
 #include "platform/window.h"
 
 namespace {
@@ -51,6 +52,43 @@ TEST(Controls, SortedListIgnoresCaseAndSelectsByPrefix) {
     SendMessage(sorted, LB_RESETCONTENT, 0, 0);
     EXPECT_EQ(SendMessage(sorted, LB_GETCOUNT, 0, 0), 0);
     EXPECT_EQ(SendMessage(sorted, LB_GETCURSEL, 0, 0), LB_ERR);
+}
+
+// Accented letters sort beside their base letters, a ligature as its two
+// letters, case of any letter aside; the plain letter comes first.
+TEST(Controls, SortedListPutsAccentedLettersBesideTheirBaseLetters) {
+    platform::Harness h;
+    TNotified dialog;
+    ASSERT_TRUE(dialog.Create());
+    HWND sorted = GetDlgItem(dialog.Handle(), 14);
+    for (const char* name : {"Zed", "\xC9" "dith", "Edna", "Eden", "edith", "\xC6ther", "Aeon", "\xE9" "DITH", "Ozone", "\xD6rjan"})
+        SendMessage(sorted, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    EXPECT_EQ(Lines(sorted), (std::vector<std::string>{"Aeon", "\xC6ther", "Eden", "edith", "\xC9" "dith", "\xE9" "DITH", "Edna",
+                                                       "\xD6rjan", "Ozone", "Zed"}));
+    EXPECT_EQ(SendMessage(sorted, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("\xE9" "d")), 4)
+        << "prefixes fold accented capitals too";
+}
+
+// The owner hears of a new selection when it is made: LB_GETCURSEL then
+// answers the line chosen, by a click as by the arrow keys.
+TEST(Controls, ListTellsASelectionOnceItIsMade) {
+    platform::Harness h;
+    struct TAsking : TNotified {
+        std::vector<LRESULT> selectedWhenTold;
+        void Command(int id, int code) override {
+            if (code == LBN_SELCHANGE) selectedWhenTold.push_back(SendDlgItemMessage(Handle(), id, LB_GETCURSEL, 0, 0));
+        }
+    } dialog;
+    ASSERT_TRUE(dialog.Create());
+    ShowWindow(dialog.Handle(), SW_SHOW);
+    HWND list = GetDlgItem(dialog.Handle(), 14);  // sorted: one, three, two
+    for (const char* name : {"one", "two", "three"}) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    platform::ClickLine(h, list, 1);
+    SetFocus(list);
+    h.KeyDown(list, VK_DOWN);
+    h.KeyUp(list, VK_DOWN);
+    platform::ClickLine(h, list, 0);
+    EXPECT_EQ(dialog.selectedWhenTold, (std::vector<LRESULT>{1, 2, 0}));
 }
 
 TEST(Controls, EditKeepsItsLimitAndModifyFlag) {

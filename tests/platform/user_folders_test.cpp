@@ -130,14 +130,67 @@ TEST_F(UserFolders, TheRuntimeFolderIsBrokenOnlyWhenTheHomeCannotStandIn) {
     EXPECT_EQ(platform::PrepareUserFolders({}), "");
 }
 
-TEST_F(UserFolders, AFolderWithoutWritePermissionIsNamed) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-    fs::create_directories(Data());
-    fs::permissions(Data(), fs::perms::owner_read | fs::perms::owner_exec);
+// Permissions do not stop root, who runs the tests at times: a folder is
+// made read-only here by the check the start asks.
+class ReadOnlyFolder : public UserFolders {
+protected:
+    void MakeReadOnly(const fs::path& folder) {
+        platform::SetFolderWriteCheck(
+            [folder](const fs::path& asked) { return asked == folder ? std::string("Permission denied") : std::string(); });
+    }
+    void TearDown() override {
+        platform::SetFolderWriteCheck({});
+        UserFolders::TearDown();
+    }
+};
+
+TEST_F(ReadOnlyFolder, ASettingsFolderWithoutWritePermissionIsNamed) {
+    MakeReadOnly(root_ / "settings");
     auto problem = platform::PrepareUserFolders(PlayerNeeds());
-    EXPECT_NE(problem.find("The data folder " + Data().string() + " cannot be used: it cannot be written"),
-              std::string::npos)
-        << problem;
+    EXPECT_EQ(problem, "The settings folder " + (root_ / "settings").string() +
+                           " cannot be used: it cannot be written (Permission denied).");
+    EXPECT_EQ(fs::current_path(), cwd_);
+}
+
+// A data folder that can be read but not written: the program starts in it,
+// knows it cannot save there, and puts nothing there.
+TEST_F(ReadOnlyFolder, AReadOnlyDataFolderIsEnteredButNothingIsPutThere) {
+    fs::create_directories(Data());
+    MakeReadOnly(Data());
+    EXPECT_EQ(platform::PrepareUserFolders(PlayerNeeds()), "");
+    EXPECT_EQ(fs::current_path(), Data());
+    EXPECT_FALSE(platform::DataFolderWritable());
+    EXPECT_FALSE(fs::exists(Data() / "m0.bmp"));
+    platform::SetFolderWriteCheck({});
+    EXPECT_TRUE(platform::DataFolderWritable()) << "the test's check goes with what it made the start find";
+}
+
+// Said once at start by a program that asks for it (the manager), in the
+// box and on stderr; the others start without a word.
+TEST_F(ReadOnlyFolder, AReadOnlyDataFolderIsToldOnceWhenTheProgramAsks) {
+    platform::Harness h;
+    fs::create_directories(Data());
+    MakeReadOnly(Data());
+    for (bool tell : {false, true}) {
+        h.ClearMessageBoxes();
+        platform::UserFolderNeeds needs;
+        needs.tellReadOnlyData = tell;
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(platform::EnterUserFolders(needs, "Catalorn"));
+        std::string said = ::testing::internal::GetCapturedStderr();
+        if (!tell) {
+            EXPECT_TRUE(h.MessageBoxes().empty());
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        const std::string notice = "The data folder " + Data().string() +
+                                   " cannot be written (Permission denied).\nWhat it holds is shown, but changes cannot be saved.";
+        ASSERT_EQ(h.MessageBoxes().size(), 1u);
+        EXPECT_EQ(h.MessageBoxes()[0].text, notice);
+        EXPECT_EQ(h.MessageBoxes()[0].caption, "Catalorn");
+        EXPECT_EQ(h.MessageBoxes()[0].type, MB_ICONEXCLAMATION);
+        EXPECT_EQ(said, "Catalorn: " + notice + "\n");
+    }
 }
 
 // The folder's name is UTF-8 on stderr and code page 1252 in the box.

@@ -1,5 +1,6 @@
 // Writes Windows bitmap files for the tests, independently of the loader:
-// a 40-byte information header, a colour table for 1 to 8 bits a pixel,
+// a 40-byte information header (or the 108- or 124-byte one of today's image
+// tools, in the sRGB colour space), a colour table for 1 to 8 bits a pixel,
 // rows padded to four bytes, bottom-up unless asked otherwise.
 #pragma once
 #include <cstdint>
@@ -26,17 +27,18 @@ inline void Put32(std::vector<uint8_t>& out, uint32_t v) {
 // pixel(x, y) gives the palette index (or, at 24 bits, an index into
 // `palette` whose colour is written out), y counted from the top.
 inline std::vector<uint8_t> Make(int width, int height, int bits, const std::vector<Rgb>& palette,
-                                 const std::function<int(int, int)>& pixel, bool topDown = false) {
+                                 const std::function<int(int, int)>& pixel, bool topDown = false,
+                                 uint32_t headerSize = 40) {
     uint32_t colors = bits <= 8 ? static_cast<uint32_t>(palette.size()) : 0;
     uint32_t stride = ((static_cast<uint32_t>(width) * bits + 31) / 32) * 4;
-    uint32_t offset = 14 + 40 + 4 * colors;
+    uint32_t offset = 14 + headerSize + 4 * colors;
     std::vector<uint8_t> out;
     out.push_back('B');
     out.push_back('M');
     Put32(out, offset + stride * static_cast<uint32_t>(height));
     Put32(out, 0);
     Put32(out, offset);
-    Put32(out, 40);
+    Put32(out, headerSize);
     Put32(out, static_cast<uint32_t>(width));
     Put32(out, static_cast<uint32_t>(topDown ? -height : height));
     Put16(out, 1);
@@ -47,6 +49,15 @@ inline std::vector<uint8_t> Make(int width, int height, int bits, const std::vec
     Put32(out, 2835);
     Put32(out, colors);
     Put32(out, 0);
+    if (headerSize >= 108) {
+        for (int i = 0; i < 4; ++i) Put32(out, 0);  // no masks: not a bit-field picture
+        Put32(out, 0x73524742);                     // 'sRGB'
+        for (int i = 0; i < 12; ++i) Put32(out, 0);  // end points and gammas, unused with sRGB
+    }
+    if (headerSize >= 124) {
+        Put32(out, 4);  // rendering intent: pictures
+        for (int i = 0; i < 3; ++i) Put32(out, 0);  // no profile; reserved
+    }
     for (uint32_t i = 0; i < colors; ++i) {
         out.push_back(palette[i].b);
         out.push_back(palette[i].g);

@@ -1,6 +1,8 @@
 #include <fstream>
+#include <optional>
 #include <iterator>
 
+#include "platform/user_folders.h"
 #include "player/player_ids.h"
 #include "tests/player/player_fixture.h"
 #include "tests/titledb/reference_writer.h"
@@ -183,6 +185,41 @@ TEST_F(InfoEditorTest, AFailedWriteIsToldOnce) {
     ASSERT_EQ(h_.MessageBoxes().size(), 1u);
     EXPECT_EQ(h_.MessageBoxes()[0].caption, "Sorvane");
     EXPECT_NE(h_.MessageBoxes()[0].text.find("SORVAN.RCD"), std::string::npos);
+}
+
+// A data folder the user may read but not write in (made so by the start's
+// check, which root would pass): stored names are shown, new ones are not
+// stored, and that is told once.
+TEST_F(InfoEditorTest, AReadOnlyDataFolderShowsNamesButStoresNone) {
+    StoreSlots(TDiscKey{MCI_MAKE_MSF(7, 10, 0), 2}, {{0, "Kept"}, {3, "Known Artist"}});
+    const std::string before = Rcd();
+    struct TReadOnlyStart {
+        explicit TReadOnlyStart(const std::filesystem::path& root) {
+            if (const char* value = getenv("XDG_DATA_HOME")) previous = value;
+            setenv("XDG_DATA_HOME", root.c_str(), 1);
+            platform::SetFolderWriteCheck([](const std::filesystem::path&) { return std::string("Read-only file system"); });
+        }
+        ~TReadOnlyStart() {
+            platform::SetFolderWriteCheck({});
+            if (previous) setenv("XDG_DATA_HOME", previous->c_str(), 1);
+            else unsetenv("XDG_DATA_HOME");
+        }
+        std::optional<std::string> previous;
+    } readOnly(Data().parent_path());
+    std::filesystem::create_directory_symlink(Data(), Data().parent_path() / "sorvane");
+    ASSERT_EQ(platform::PrepareUserFolders({}), "");
+    InsertDisc(Disc({"04:10", "03:00"}));
+    Start();
+    Wait(400);
+    EXPECT_EQ(Text(IdStatusLine2), "Kept");
+    Press(IdEditInfo);
+    EXPECT_EQ(Text(Editor(), IdTitle), "Kept");
+    TypeInto(IdTitle, "New");
+    PressEditor(IdNext);
+    TypeInto(IdTrackName, "C");
+    PressEditor(IdPrev);
+    EXPECT_EQ(Rcd(), before);
+    EXPECT_EQ(h_.MessageBoxes().size(), 1u);
 }
 
 // A damaged record in the middle of the file is told once, with the byte

@@ -2,6 +2,9 @@
 // player's own button, and what the desktop is told is what the player
 // shows. (Under the test harness no bus is used; the bus itself is tested
 // with a real client in mpris_process_test.sh.)
+#include <cstdint>
+
+#include "platform/auxvol.h"
 #include "player/player_ids.h"
 #include "tests/player/player_fixture.h"
 #include "titledb/title_database.h"
@@ -160,7 +163,7 @@ TEST_F(MediaControlTest, TheDesktopSeesTheNamesTheDisplaysShow) {
     EXPECT_EQ(State().lengthUs, 120 * Second);
     EXPECT_NE(State().trackKey, firstDiscTrackOne);
     EXPECT_EQ(State().album, "");
-    EXPECT_EQ(State().title, "");
+    EXPECT_EQ(State().title, "Track 01") << "a track without a name is called by its number";
 }
 
 TEST_F(MediaControlTest, SeeksStayInTheTrackAndPastItsEndSkip) {
@@ -188,6 +191,194 @@ TEST_F(MediaControlTest, SeeksStayInTheTrackAndPastItsEndSkip) {
     Wait(600);
     EXPECT_EQ(DriveTrack(), 2) << "past the end: SKIP NEXT";
     EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY);
+}
+
+// Seek offsets of any size: compared with what is left of the track before
+// anything is added, so that no sum wraps round and restarts the track.
+TEST_F(MediaControlTest, FarSeeksNeitherWrapNorRestart) {
+    struct Case {
+        const char* what;
+        int64_t offset;
+        int track, seconds;
+    };
+    const Case cases[] = {
+        {"the largest offset", INT64_MAX, 2, 0},
+        {"ten minutes on", 600 * Second, 2, 0},
+        {"the largest offset back", INT64_MIN, 1, 0},
+        {"to the last microsecond of the track", 250 * Second - 30 * Second - 1, 1, 249},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartStopped(Disc({"04:10", "03:00", "02:00"}));
+        Ask(MediaVerb::Play);
+        Wait(200);
+        Media().SetPosition(State().trackKey, 30 * Second);
+        Media().Seek(c.offset);
+        EXPECT_EQ(DriveTrack(), c.track);
+        EXPECT_EQ(DriveSeconds(), c.seconds);
+        EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY);
+        player_.reset();
+        cdaudio::UninstallDrive();
+    }
+}
+
+// A seek while paused plays from the new place, as the seek buttons do, and
+// the desktop is told so at once; the next PlayPause pauses there instead of
+// going back to where the pause began. A seek button's release ends a pause
+// the same way.
+TEST_F(MediaControlTest, ASeekWhilePausedPlaysFromTheNewPlace) {
+    StartStopped(Disc({"04:10", "03:00"}));
+    Ask(MediaVerb::Play);
+    Wait(3200);
+    Ask(MediaVerb::Pause);
+    Wait(1000);
+    ASSERT_EQ(drive_->Mode(), MCI_MODE_PAUSE);
+    Media().SetPosition(State().trackKey, 20 * Second);
+    EXPECT_EQ(State().playback, MediaPlayback::Playing) << "told at once";
+    Wait(1000);
+    EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY);
+    EXPECT_EQ(State().playback, MediaPlayback::Playing);
+    EXPECT_EQ(DriveSeconds(), 21);
+    Ask(MediaVerb::PlayPause);
+    Wait(1000);
+    EXPECT_EQ(drive_->Mode(), MCI_MODE_PAUSE);
+    EXPECT_EQ(State().playback, MediaPlayback::Paused);
+    EXPECT_EQ(DriveSeconds(), 21) << "paused where it played, not back at 0:03";
+    Ask(MediaVerb::PlayPause);
+    Wait(1000);
+    EXPECT_GE(DriveSeconds(), 21);
+    EXPECT_LE(DriveSeconds(), 22);
+
+    Ask(MediaVerb::Pause);
+    Wait(400);
+    HWND fastForward = GetDlgItem(player_->Handle(), IdFastForward);
+    h_.MouseDown(fastForward);
+    Wait(500);
+    h_.MouseUp(fastForward);
+    Wait(400);
+    EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY);
+    EXPECT_FALSE(player_->Paused()) << "the drive plays: the pause is over";
+    EXPECT_EQ(State().playback, MediaPlayback::Playing);
+    BYTE released = static_cast<BYTE>(DriveSeconds());
+    Ask(MediaVerb::PlayPause);
+    Wait(400);
+    EXPECT_EQ(drive_->Mode(), MCI_MODE_PAUSE);
+    EXPECT_GE(DriveSeconds(), released) << "paused at the new place";
+}
+
+// Next and Previous while stopped or paused only choose the track: the
+// player stays stopped, or paused at the new track's start, from which Play
+// goes on. While playing they are SKIP NEXT and SKIP PREV.
+TEST_F(MediaControlTest, NextAndPreviousKeepAStopOrAPause) {
+    StartStopped(Disc({"04:10", "03:00", "02:00"}));
+    Ask(MediaVerb::Next);
+    Wait(400);
+    EXPECT_EQ(drive_->Mode(), MCI_MODE_STOP);
+    EXPECT_EQ(player_->SelectedTrack(), 2);
+    EXPECT_EQ(State().trackNumber, 2);
+    EXPECT_EQ(State().playback, MediaPlayback::Stopped);
+    Ask(MediaVerb::Previous);
+    EXPECT_EQ(player_->SelectedTrack(), 1);
+
+    Ask(MediaVerb::Play);
+    Wait(2200);
+    Ask(MediaVerb::Pause);
+    Wait(400);
+    Ask(MediaVerb::Next);
+    Wait(600);
+    EXPECT_EQ(drive_->Mode(), MCI_MODE_PAUSE);
+    EXPECT_EQ(State().playback, MediaPlayback::Paused);
+    EXPECT_EQ(DriveTrack(), 2);
+    EXPECT_EQ(State().trackNumber, 2);
+    EXPECT_EQ(DriveSeconds(), 0);
+    Ask(MediaVerb::Play);
+    Wait(1200);
+    EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY);
+    EXPECT_EQ(DriveTrack(), 2);
+    EXPECT_EQ(DriveSeconds(), 1);
+    Ask(MediaVerb::Next);
+    Wait(400);
+    EXPECT_EQ(DriveTrack(), 3) << "playing: SKIP NEXT";
+    EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY);
+
+    Press(IdStop);
+    Press(IdSkipPrev);
+    Wait(400);
+    EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY) << "the player's own SKIP PREV plays, as ever";
+}
+
+// A name the record lacks is the one the disc offers (its CD-Text here),
+// before anything is stored; then "Track 01" and the like.
+TEST_F(MediaControlTest, NamesFallBackToTheDiscsOwnThenToTrackNumbers) {
+    auto disc = Disc({"04:10", "03:00"});
+    cdaudio::CdText text;
+    text.disc = {"Night Ferry", "Harbour Lights", ""};
+    text.tracks = {{"Departure", "", ""}, {"", "", ""}};
+    disc.text = text;
+    InsertDisc(disc);
+    Start();
+    Wait(400);
+    EXPECT_EQ(Rcd(), "") << "nothing stored yet";
+    EXPECT_EQ(State().title, "Departure");
+    EXPECT_EQ(State().album, "Night Ferry");
+    EXPECT_EQ(State().artist, "Harbour Lights");
+    Ask(MediaVerb::Next);
+    Wait(400);
+    EXPECT_EQ(State().title, "Track 02");
+    EXPECT_EQ(State().album, "Night Ferry");
+}
+
+// Volume is the louder channel of the CD volume device; setting it keeps the
+// balance between the channels.
+TEST_F(MediaControlTest, VolumeSetsBothChannelsKeepingTheirBalance) {
+    StartStopped(Disc({"04:10"}));
+    ASSERT_TRUE(State().canSetVolume);
+    UINT device = static_cast<UINT>(player_->Shared().CdAuxDevice);
+    auxSetVolume(device, MAKELONG(0x8888, 0xFFFF));
+    player_->VolumeDialog()->ReadVolume(FALSE);
+    Wait(200);
+    EXPECT_DOUBLE_EQ(State().volume, 1.0);
+    Media().SetVolume(0.5);
+    DWORD volume = 0;
+    ASSERT_EQ(auxGetVolume(device, &volume), MMSYSERR_NOERROR);
+    EXPECT_EQ(HIWORD(volume), 0x8000);
+    EXPECT_EQ(LOWORD(volume), 0x4444);
+    EXPECT_NEAR(State().volume, 0.5, 0.001);
+    EXPECT_EQ(player_->VolumeDialog()->Volume, volume) << "the bars follow";
+    Media().SetVolume(7.0);
+    auxGetVolume(device, &volume);
+    EXPECT_EQ(HIWORD(volume), 0xFFFF) << "held to 1.0";
+    EXPECT_NEAR(LOWORD(volume), 0x8888, 1) << "the balance is kept";
+    Media().SetVolume(0.0);
+    Media().SetVolume(0.25);
+    auxGetVolume(device, &volume);
+    EXPECT_EQ(volume, MAKELONG(0x4000, 0x4000)) << "from silence both channels rise alike";
+}
+
+// A flood of requests (a script calling Next in a loop) reaches the player
+// only at a bounded rate: the window's time stays the user's.
+TEST_F(MediaControlTest, AFloodOfRequestsReachesThePlayerAtABoundedRate) {
+    StartStopped(Tracks(99, "01:00"));
+    for (int i = 0; i < 50000; ++i) Media().Request(MediaVerb::Next);
+    int passed = player_->SelectedTrack() - 1;  // stopped: each Next that passes selects the next track
+    EXPECT_EQ(passed, TRequestGate::Burst);
+    Wait(1000);
+    for (int i = 0; i < 50000; ++i) Media().Request(MediaVerb::Next);
+    int inASecond = player_->SelectedTrack() - 1 - passed;
+    EXPECT_GT(inASecond, 0) << "requests pass again once time has gone by";
+    EXPECT_LE(inASecond, TRequestGate::Burst);
+    HWND window = player_->Handle();
+    Ask(MediaVerb::Quit);
+    EXPECT_FALSE(IsWindow(window)) << "Quit is never dropped";
+}
+
+// The menu entry the installer puts in place, by which the desktop finds the
+// player's icon and name.
+TEST(MediaIdentity, NamesTheInstalledMenuEntry) {
+    platform::MediaIdentity who = TMediaControl::Identity();
+    EXPECT_EQ(who.name, "sorvane");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(SORVANE_SOURCE_DIR) / "packaging" / (who.desktopEntry + ".desktop")))
+        << who.desktopEntry;
 }
 
 TEST_F(MediaControlTest, RaiseShowsTheWindowAndQuitIsExit) {

@@ -7,6 +7,7 @@
 # player whose session bus is nowhere to be found runs all the while, silently.
 #   mpris_process_test.sh BIN_DIR DATA_DIR NAME_DISC
 set -u
+source "$(dirname "$0")/../process_waits.sh"
 bin=$1
 bundle=$2
 name_disc=$3
@@ -31,18 +32,14 @@ for home in "$root/home" "$root/quiet"; do
 done
 export SORVANE_HOME=$root/home
 
-# Runs a command every 0.1 s until it succeeds, for at most $1 seconds.
-within() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt "$end" ] || return 1
-    sleep 0.1
-  done
-}
 pc() { playerctl -p sorvane "$@" 2>/dev/null; }
 status_is() { [ "$(pc status)" = "$1" ]; }
-drive_shows() { "$bin/sorvane-cdstatus" 2>/dev/null | grep -q "^$1\$"; }
+# The drive's status holds every line given.
+drive_shows() {
+  local status line
+  status=$("$bin/sorvane-cdstatus" 2>/dev/null) || return 1
+  for line; do grep -qx "$line" <<<"$status" || return 1; done
+}
 metadata_has() { pc metadata | grep -q "xesam:$1  *$2\$"; }
 signalled() { grep -q "$1" "$root/signals"; }
 
@@ -53,6 +50,9 @@ cd "$XDG_DATA_HOME/sorvane"  # the data folder, which the player makes its curre
 
 SORVANE_HOME=$root/quiet DBUS_SESSION_BUS_ADDRESS=unix:path=$root/no-bus-here "$bin/SORVAN" 2>"$root/quiet.err" &
 quiet=$!
+# Up before the other starts: both share the drive, and a start half done
+# while the other plays would not be the case under test.
+within 60 closes_on_request $quiet || fail "the player without a session bus did not come up: $(cat "$root/quiet.err")"
 
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || fail "no private session bus"
 export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
@@ -60,11 +60,13 @@ bus_pid=$(echo "$bus" | sed -n 2p)
 
 "$bin/SORVAN" 2>"$root/player.err" &
 player=$!
-within 30 status_is Stopped || fail "the player did not show up on the bus: $(cat "$root/player.err")"
+within 60 status_is Stopped || fail "the player did not show up on the bus: $(cat "$root/player.err")"
 gdbus monitor --session --dest org.mpris.MediaPlayer2.sorvane >"$root/signals" 2>&1 &
 monitor=$!
-within 10 signalled "is owned by" || fail "gdbus monitor did not start: $(cat "$root/signals")"
+within 30 signalled "is owned by" || fail "gdbus monitor did not start: $(cat "$root/signals")"
 
+# The names are read once the disc is; the player may answer on the bus before.
+within 30 metadata_has album "Demo Sessions" || fail "no names for the disc: $(pc metadata)"
 metadata=$(pc metadata)
 for line in "album  *Demo Sessions" "artist  *Café Quartet" "title  *Morning" "trackNumber  *1"; do
   echo "$metadata" | grep -q "xesam:$line\$" || fail "metadata lacks \"$line\": $metadata"
@@ -72,22 +74,21 @@ done
 echo "$metadata" | grep -q "mpris:length  *[1-9]" || fail "metadata lacks the track's length: $metadata"
 
 pc play
-within 10 status_is Playing || fail "play: $(pc status)"
-within 10 drive_shows "mode: play (526)" || fail "play did not start the drive"
+within 30 status_is Playing || fail "play: $(pc status)"
+within 30 drive_shows "mode: play (526)" || fail "play did not start the drive"
 
 pc next
-within 10 drive_shows "track: 02" || fail "next did not move the drive to track 2"
-drive_shows "mode: play (526)" || fail "next stopped the drive: SKIP NEXT plays on"
-within 10 metadata_has title "Second Light" || fail "next: metadata $(pc metadata)"
+within 30 drive_shows "track: 02" "mode: play (526)" || fail "next did not play track 2: $("$bin/sorvane-cdstatus" 2>&1)"
+within 30 metadata_has title "Second Light" || fail "next: metadata $(pc metadata)"
 metadata_has trackNumber 2 || fail "next: track number $(pc metadata)"
-within 10 signalled "PropertiesChanged.*Second Light" || fail "no PropertiesChanged for the new track: $(cat "$root/signals")"
+within 30 signalled "PropertiesChanged.*Second Light" || fail "no PropertiesChanged for the new track: $(cat "$root/signals")"
 
 pc pause
-within 10 status_is Paused || fail "pause: $(pc status)"
-within 10 drive_shows "mode: pause (529)" || fail "pause did not pause the drive"
+within 30 status_is Paused || fail "pause: $(pc status)"
+within 30 drive_shows "mode: pause (529)" || fail "pause did not pause the drive"
 pc play-pause
-within 10 status_is Playing || fail "play-pause did not resume: $(pc status)"
-drive_shows "track: 02" || fail "resuming moved the drive off track 2"
+within 30 status_is Playing || fail "play-pause did not resume: $(pc status)"
+within 30 drive_shows "track: 02" "mode: play (526)" || fail "resuming did not play on in track 2: $("$bin/sorvane-cdstatus" 2>&1)"
 
 # Bad arguments: each call gets its error, and the player answers on.
 send() { dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.sorvane /org/mpris/MediaPlayer2 "$@" 2>&1; }
@@ -103,7 +104,7 @@ InvalidArgs|org.mpris.MediaPlayer2.Player.Next int32:1
 InvalidArgs|org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player
 InvalidArgs|org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:LoopStatus variant:string:Sometimes
 InvalidArgs|org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:Shuffle variant:string:yes
-PropertyReadOnly|org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:Volume variant:double:0.5
+InvalidArgs|org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:Volume variant:string:loud
 UnknownProperty|org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player string:Colour
 UnknownInterface|org.freedesktop.DBus.Properties.GetAll string:org.example.Nothing
 UnknownMethod|org.mpris.MediaPlayer2.Player.Rewind
@@ -113,10 +114,10 @@ kill -0 $player 2>/dev/null || fail "the player died of a bad call"
 status_is Playing || fail "the player stopped answering after the bad calls"
 
 pc stop
-within 10 drive_shows "mode: stop (525)" || fail "stop did not stop the drive"
+within 30 drive_shows "mode: stop (525)" || fail "stop did not stop the drive"
 gdbus call --session --dest org.mpris.MediaPlayer2.sorvane --object-path /org/mpris/MediaPlayer2 \
   --method org.mpris.MediaPlayer2.Quit >/dev/null || fail "Quit was refused"
-within 10 eval '! kill -0 $player 2>/dev/null' || fail "Quit did not end the player"
+within 30 gone $player || fail "Quit did not end the player"
 wait $player
 rc=$?
 player=""

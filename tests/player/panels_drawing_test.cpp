@@ -95,18 +95,23 @@ protected:
     static int Pattern(int x, int y) { return x == 0 && y == 0 ? 1 : x == 4 && y == 2 ? 3 : (x + y) % 8; }
 };
 
-TEST_F(BitmapFileTest, LoadsUncompressedFilesWithTheFortyByteHeader) {
-    for (int bits : {24, 8, 4}) {
-        for (bool topDown : {false, true}) {
-            HBITMAP bitmap = Load(bmp::Make(5, 3, bits, palette_, Pattern, topDown));
-            ASSERT_NE(bitmap, 0u) << bits << (topDown ? " top-down" : " bottom-up");
-            BITMAP info;
-            GetObject(bitmap, sizeof info, &info);
-            EXPECT_EQ(info.bmWidth, 5);
-            EXPECT_EQ(info.bmHeight, 3);
-            EXPECT_EQ(Pixel(bitmap, 0, 0), RGB(255, 0, 0)) << bits << (topDown ? " top-down" : " bottom-up");
-            EXPECT_EQ(Pixel(bitmap, 4, 2), RGB(0, 0, 255));
-            EXPECT_EQ(Pixel(bitmap, 1, 1), RGB(0, 255, 0));
+// The 40-byte header of Windows 3.0 and the 108- and 124-byte ones that
+// today's image tools write, with the same pixel layouts.
+TEST_F(BitmapFileTest, LoadsUncompressedFilesWithEachHeader) {
+    for (uint32_t header : {40u, 108u, 124u}) {
+        for (int bits : {24, 8, 4}) {
+            for (bool topDown : {false, true}) {
+                SCOPED_TRACE(std::to_string(header) + "-byte header");
+                HBITMAP bitmap = Load(bmp::Make(5, 3, bits, palette_, Pattern, topDown, header));
+                ASSERT_NE(bitmap, 0u) << bits << (topDown ? " top-down" : " bottom-up");
+                BITMAP info;
+                GetObject(bitmap, sizeof info, &info);
+                EXPECT_EQ(info.bmWidth, 5);
+                EXPECT_EQ(info.bmHeight, 3);
+                EXPECT_EQ(Pixel(bitmap, 0, 0), RGB(255, 0, 0)) << bits << (topDown ? " top-down" : " bottom-up");
+                EXPECT_EQ(Pixel(bitmap, 4, 2), RGB(0, 0, 255));
+                EXPECT_EQ(Pixel(bitmap, 1, 1), RGB(0, 255, 0));
+            }
         }
     }
 }
@@ -148,6 +153,58 @@ TEST_F(BitmapFileTest, RejectsFilesThatDoNotHoldABitmapThatFits) {
     for (const Case& c : cases) EXPECT_EQ(Load(c.file), 0u) << c.what;
     EXPECT_EQ(LoadBitmapFile("no such file.bmp"), 0u);
     EXPECT_NE(Load(good), 0u);
+}
+
+// A bit-field picture with a longer header keeps its masks inside the
+// header; these put red in the low byte, the reverse of the usual order.
+TEST_F(BitmapFileTest, ABitFieldPictureTakesItsMasksFromTheLongerHeader) {
+    std::vector<uint8_t> file = {'B', 'M'};
+    bmp::Put32(file, 14 + 124 + 8);
+    bmp::Put32(file, 0);
+    bmp::Put32(file, 14 + 124);
+    for (uint32_t v : {124u, 2u, 1u}) bmp::Put32(file, v);
+    bmp::Put16(file, 1);
+    bmp::Put16(file, 32);
+    for (uint32_t v : {3u, 8u, 2835u, 2835u, 0u, 0u}) bmp::Put32(file, v);
+    for (uint32_t v : {0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u, 0x73524742u}) bmp::Put32(file, v);
+    for (int i = 0; i < 12; ++i) bmp::Put32(file, 0);
+    for (uint32_t v : {4u, 0u, 0u, 0u}) bmp::Put32(file, v);
+    bmp::Put32(file, 0xFF0000FF);  // red
+    bmp::Put32(file, 0xFFFF0000);  // blue
+    HBITMAP bitmap = Load(file);
+    ASSERT_NE(bitmap, 0u);
+    EXPECT_EQ(Pixel(bitmap, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(Pixel(bitmap, 1, 0), RGB(0, 0, 255));
+}
+
+// The longer headers are checked as closely: their own fields, and the
+// colour table and pixels behind the longer header.
+TEST_F(BitmapFileTest, RejectsLongerHeadersThatDoNotFit) {
+    const std::vector<uint8_t> v4 = bmp::Make(5, 3, 8, palette_, Pattern, false, 108);
+    const std::vector<uint8_t> v5 = bmp::Make(5, 3, 8, palette_, Pattern, false, 124);
+    auto with = [](std::vector<uint8_t> file, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        return file;
+    };
+    const uint32_t embedded = 0x4D424544;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"a 64-byte header", with(v4, 14, 64)},
+        {"a 124-byte header in a file cut inside it", std::vector<uint8_t>(v5.begin(), v5.begin() + 14 + 100)},
+        {"pixels offset inside the longer header", with(v4, 10, 14 + 60)},
+        {"pixels offset inside the colour table behind it", with(v5, 10, 14 + 124 + 8)},
+        {"an unknown colour space", with(v4, 14 + 56, 0x12345678)},
+        {"a profile in a 108-byte header", with(v4, 14 + 56, embedded)},
+        {"an unknown rendering intent", with(v5, 14 + 108, 3)},
+        {"an embedded profile past the end", with(with(with(v5, 14 + 56, embedded), 14 + 112, 124), 14 + 116, 100000)},
+        {"an embedded profile inside the header", with(with(with(v5, 14 + 56, embedded), 14 + 112, 20), 14 + 116, 4)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Load(c.file), 0u) << c.what;
+    EXPECT_NE(Load(with(with(with(v5, 14 + 56, embedded), 14 + 112, 124), 14 + 116, 16)), 0u)
+        << "an embedded profile inside the file";
+    EXPECT_NE(Load(v4), 0u);
 }
 
 // ---- The about box ----

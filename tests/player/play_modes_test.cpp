@@ -106,6 +106,29 @@ TEST_F(PlayModesTest, MarkingUnmarkingAndTheQueueText) {
     EXPECT_EQ(drive_->Mode(), MCI_MODE_STOP);
 }
 
+// Status line 1 is one line: a long list of places is cut with ", (...)"
+// where the line ends, instead of wrapping to a second line cut in half.
+TEST_F(PlayModesTest, ALongQueueTextStaysOnOneLine) {
+    StartStopped(Tracks(9, "01:00"));
+    Press(IdQueueMode);
+    Select(1);
+    for (int i = 0; i < 100; ++i) Press(IdMarkTrack);
+    Select(7);
+    for (int i = 0; i < 12; ++i) Press(IdMarkTrack);
+    std::string text = Text(IdStatusLine1);
+    EXPECT_EQ(text.rfind(", (...) in queue"), text.size() - 16) << text;
+    EXPECT_EQ(text.rfind(" 07: number 101, 102", 0), 0u) << text;
+
+    HWND line = GetDlgItem(player_->Handle(), IdStatusLine1);
+    RECT client;
+    GetClientRect(line, &client);
+    HDC dc = GetDC(line);
+    SIZE extent;
+    ASSERT_TRUE(GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent));
+    ReleaseDC(line, dc);
+    EXPECT_LE(extent.cx, client.right) << "the text fits the line's width";
+}
+
 TEST_F(PlayModesTest, TheQueuePlaysInOrderAndStartsAgainOnlyWithRepeat) {
     for (bool repeat : {false, true}) {
         SCOPED_TRACE(repeat ? "with Repeat" : "without Repeat");
@@ -186,6 +209,44 @@ TEST_F(PlayModesTest, NothingPlayableInTheQueueStopsInsteadOfLooping) {
         player_.reset();
         cdaudio::UninstallDrive();
     }
+}
+
+// With nothing to play, PLAY in random or queue mode draws nothing and says
+// nothing. A draw from the empty range of no disc once gave any byte, and
+// PLAY said "Error playing track 101".
+TEST_F(PlayModesTest, RandomOrQueuePlayWithNothingPlayableShowsNothing) {
+    struct Case {
+        const char* name;
+        cdaudio::SimDisc disc;
+        int mode;
+        bool removeDisc;
+    };
+    const Case cases[] = {
+        {"random, no disc", Tracks(4, "00:30"), IdRandom, true},
+        {"queue of an earlier disc, no disc", Tracks(4, "00:30"), IdQueueMode, true},
+        {"random, one data track", DataFirst({"00:30"}), IdRandom, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartStopped(c.disc);
+        Press(c.mode);
+        if (c.mode == IdQueueMode) Mark({2, 3});
+        if (c.removeDisc) {
+            drive_->RemoveDisc();
+            Wait(400);
+        }
+        for (int round = 0; round < 5; ++round) {
+            Press(IdPlay);
+            Wait(200);
+        }
+        EXPECT_TRUE(h_.MessageBoxes().empty()) << h_.MessageBoxes()[0].text;
+        EXPECT_NE(drive_->Mode(), MCI_MODE_PLAY);
+        player_.reset();
+        cdaudio::UninstallDrive();
+    }
+    TRandomTrack random;
+    EXPECT_EQ(random.NextTrack(1, 0), 0) << "an empty range";
+    EXPECT_EQ(random.NextTrack(1, 1, 1), 0) << "only the track to avoid";
 }
 
 TEST_F(PlayModesTest, RandomOnADiscWhoseTrackOneIsDataPlaysAnotherTrack) {

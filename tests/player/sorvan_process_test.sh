@@ -4,6 +4,7 @@
 # system (SIGTERM, SIGHUP) ends the player cleanly with its settings written.
 #   sorvan_process_test.sh BIN_DIR DATA_DIR
 set -u
+source "$(dirname "$0")/../process_waits.sh"
 bin=$1
 bundle=$2
 root=$(mktemp -d)
@@ -19,22 +20,23 @@ cd "$root/data"
 "$bin/SORVAN" & player=$!
 fail() { echo "FAIL: $*"; exit 1; }
 
-for _ in $(seq 50); do
-  status=$("$bin/sorvane-cdstatus" 2>&1) && echo "$status" | grep -q "tracks: 03" && break
-  sleep 0.2
-done
-echo "$status" | grep -q "tracks: 03" || fail "the drive was not shared: $status"
-kill -0 $player 2>/dev/null || fail "the player did not stay up"
+status=""
+shared() { status=$("$bin/sorvane-cdstatus" 2>&1) && echo "$status" | grep -q "tracks: 03"; }
+within 60 shared || fail "the drive was not shared: $status"
+within 60 closes_on_request $player || fail "the player did not stay up or never reached its loop"
 
 # The device server goes away under the player: it must not hang, and a
 # close request still ends it cleanly.
 server=$(echo "$status" | sed -n 's/^server pid: //p')
-[ -n "$server" ] && kill -KILL "$server"
+[ -n "$server" ] || fail "no server pid: $status"
+kill -KILL "$server"
+within 10 gone "$server" || fail "the device server did not end"
+# Five of the player's status rounds without its server.
 sleep 1
 kill -0 $player 2>/dev/null || fail "the player died with the device server"
 
 kill -TERM $player
-for _ in $(seq 50); do kill -0 $player 2>/dev/null || break; sleep 0.1; done
+within 60 gone $player
 wait $player
 rc=$?
 [ $rc -eq 0 ] || fail "exit code $rc"
@@ -45,8 +47,8 @@ done
 # A hang-up (the terminal or the session went away) ends it the same way.
 rm -f "$SORVANE_HOME/SORVAN.INI"
 "$bin/SORVAN" & player=$!
-for _ in $(seq 50); do "$bin/sorvane-cdstatus" 2>&1 | grep -q "tracks: 03" && break; sleep 0.2; done
-sleep 0.5
+within 60 shared || fail "the drive was not shared again: $status"
+within 60 closes_on_request $player || fail "the second player did not reach its loop"
 kill -HUP $player
 wait $player
 rc=$?

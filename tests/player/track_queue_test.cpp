@@ -50,6 +50,29 @@ TEST(QueueText, NamesTheFirstTenPositions) {
     }
 }
 
+// A line too narrow for the text names fewer positions, cut as for more
+// than ten, down to the first alone; a text that fits is left whole.
+TEST(QueueText, ALineTooNarrowNamesFewerPositions) {
+    struct FitCase {
+        size_t width;  // characters the line takes
+        std::string text;
+    };
+    const std::vector<FitCase> cases = {
+        {80, " 05: number 101, 102, 103 and 104 in queue"},
+        {40, " 05: number 101, 102, (...) in queue"},
+        {36, " 05: number 101, 102, (...) in queue"},
+        {35, " 05: number 101, (...) in queue"},
+        {5, " 05: number 101, (...) in queue"},
+    };
+    TTrackQueue queue;
+    for (int position = 1; position <= 104; ++position) queue.Append(position > 100 ? 5 : 1);
+    for (const auto& c : cases) {
+        char line[86] = "";
+        QueueText(queue, 5, line, sizeof line, [&](const char* text) { return std::string(text).size() <= c.width; });
+        EXPECT_EQ(std::string(line), c.text) << c.width << " characters";
+    }
+}
+
 TEST(QueueText, ATrackNotQueuedLeavesTheLineAlone) {
     TTrackQueue queue;
     queue.Append(3);

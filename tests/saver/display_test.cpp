@@ -176,9 +176,9 @@ TEST_F(SaverTest, TrackLengthAndDiscFieldsAreDrawnOnlyOnChanges) {
     EXPECT_FALSE(marked(20, 200)) << "a new mode draws the disc fields";
 }
 
-// With the tray open or no disc the counts read zero, a track change shows a
-// zero length, and the disc length kept for the offset stays.
-TEST_F(SaverTest, AnOpenTrayShowsZerosAndKeepsTheDiscLength) {
+// With the tray open or no disc every field is empty, whatever the drive
+// says of a position, and the disc length kept for the offset stays.
+TEST_F(SaverTest, AnOpenTrayEmptiesTheFieldsAndKeepsTheDiscLength) {
     drive_->Mode = MCI_MODE_PLAY;
     drive_->DiscLength = MCI_MAKE_MSF(10, 0, 0);
     Start();
@@ -188,18 +188,17 @@ TEST_F(SaverTest, AnOpenTrayShowsZerosAndKeepsTheDiscLength) {
 
     drive_->Mode = MCI_MODE_OPEN;
     drive_->Log.clear();
-    drive_->At(3, 0, 0, 300);
+    drive_->At(3, 2, 5, 300);
     saver_->DrawFrame();
     EXPECT_EQ(saver_->Offset(), 42) << "the disc length is kept";
     EXPECT_TRUE(std::none_of(drive_->Log.begin(), drive_->Log.end(),
                              [](const Sent& s) { return s.item == MCI_STATUS_LENGTH || s.item == MCI_STATUS_NUMBER_OF_TRACKS; }));
 
-    // The counts drawn are zeros, as are the lengths of a track that changed.
-    HBITMAP zeros = Reference({{19, 199, "00:00", 5}, {94, 199, "00", 2}, {19, 159, "00:00", 5}});
-    Pixels drawn(saver_->Canvas()), expected(zeros);
-    EXPECT_TRUE(drawn.SameArea(expected, 19, 199, 100, 18));
-    EXPECT_TRUE(drawn.SameArea(expected, 19, 159, 72, 18));
-    DeleteObject(zeros);
+    HBITMAP empty = Reference({});
+    Pixels drawn(saver_->Canvas()), expected(empty);
+    for (auto [x, y] : {std::pair{19, 119}, {19, 159}, {19, 199}})
+        EXPECT_TRUE(drawn.SameArea(expected, x, y, 100, 18)) << "the fields at y " << y << " are empty";
+    DeleteObject(empty);
 }
 
 // Values too wide for their field are cut: a time of 123 minutes shows its
@@ -216,16 +215,16 @@ TEST_F(SaverTest, ValuesAreCutToTheirFields) {
     DeleteObject(cut);
 }
 
-TEST_F(SaverTest, ADriveThatFailsEveryQueryShowsZeros) {
+TEST_F(SaverTest, ADriveThatFailsEveryQueryShowsEmptyFields) {
     drive_->Fails = true;
     Start();
     saver_->DrawFrame();
     saver_->DrawFrame();
     EXPECT_EQ(saver_->Offset(), 0);
-    HBITMAP zeros = Reference({{19, 119, "00:00", 5}, {94, 119, "00", 2}});
-    Pixels drawn(saver_->Canvas()), expected(zeros);
+    HBITMAP empty = Reference({});
+    Pixels drawn(saver_->Canvas()), expected(empty);
     EXPECT_TRUE(drawn.SameArea(expected, 19, 119, 100, 18));
-    DeleteObject(zeros);
+    DeleteObject(empty);
 }
 
 // "Password violation" goes into the disc picture and stays there.
@@ -291,6 +290,30 @@ TEST_F(SaverTest, FollowsThePlayOfAnotherInstance) {
     cdaudio::UninstallDrive();
 }
 
+
+// A drive without a disc refuses the position; the reply field then holds
+// the mode (524: "02:00", track "12") and must not be shown as a position.
+// Once a disc is in, the fields show it again.
+TEST_F(SaverTest, NoDiscShowsEmptyFieldsUntilADiscComesIn) {
+    platform::SetMciBackend(nullptr);
+    cdaudio::SimDisc none = cdaudio::SimDisc::FromLengths({"02:00", "03:00"});
+    none.disc = cdaudio::SimDisc::DiscState::None;
+    auto drive = cdaudio::InstallLocalDrive(cdaudio::DriveConfig::Sim(none, cdaudio::DriveConfig::Output::Null));
+    Start();
+    for (int i = 0; i < 3; ++i) saver_->DrawFrame();
+    HBITMAP empty = Reference({});
+    EXPECT_TRUE(Pixels(saver_->Canvas()).SameArea(Pixels(empty), 19, 119, 100, 100));
+    DeleteObject(empty);
+
+    drive->InsertDisc(cdaudio::SimDisc::FromLengths({"02:00", "03:00"}));
+    saver_->DrawFrame();
+    HBITMAP disc = Reference({{19, 119, "00:00", 5}, {94, 119, "01", 2}, {19, 159, "02:00", 5}, {19, 199, "05:00", 5},
+                              {94, 199, "02", 2}});
+    EXPECT_TRUE(Pixels(saver_->Canvas()).SameArea(Pixels(disc), 19, 119, 100, 100));
+    DeleteObject(disc);
+    saver_.reset();
+    cdaudio::UninstallDrive();
+}
 }  // namespace
 
 namespace {

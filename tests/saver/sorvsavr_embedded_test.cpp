@@ -17,10 +17,12 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -58,9 +60,10 @@ QImage Grab(WId window) {
     return QGuiApplication::primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// Waits, up to a deadline far beyond any normal start, until `done` is true.
+// Waits, up to a deadline far beyond any normal start (a start takes well
+// under a second alone, many seconds on a loaded machine), until `done` is true.
 template <typename Condition>
-bool Eventually(Condition done, int seconds = 30) {
+bool Eventually(Condition done, int seconds = 120) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
@@ -90,6 +93,15 @@ QSize ChildSize(WId window) {
     return size;
 }
 
+// Whether process `pid` has a handler for SIGTERM (its caught-signals mask).
+bool CatchesSigterm(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
+}
+
 class Saver {
 public:
     explicit Saver(const QStringList& arguments, const QString& screensaverWindow = {}) {
@@ -108,8 +120,10 @@ public:
     }
     bool Running() const { return process_.state() == QProcess::Running; }
     // SIGTERM, as xscreensaver ends its display programs; the exit code, or
-    // -1 when it did not end normally.
+    // -1 when it did not end normally. Sent once the saver handles it: until
+    // its loop runs, SIGTERM would kill it outright.
     int Terminate() {
+        Eventually([this] { return !Running() || CatchesSigterm(process_.processId()); });
         process_.terminate();
         return Finished();
     }
@@ -167,8 +181,11 @@ const QImage& FullScreenFrame() {
     return frame;
 }
 
-bool ShowsTheFullScreenFrame(const Host& host) {
-    return Eventually([&] { return DifferingPixels(Grab(host.Id()), FullScreenFrame(), false) == 0; });
+::testing::AssertionResult ShowsTheFullScreenFrame(const Host& host) {
+    int differing = -1;
+    if (Eventually([&] { return (differing = DifferingPixels(Grab(host.Id()), FullScreenFrame(), false)) == 0; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels differ from the full-screen picture";
 }
 
 TEST(EmbeddedSaver, ItsOwnFullScreenFrameShowsThePicture) {

@@ -4,6 +4,7 @@
 # "/c" it shows its configuration dialog and ends the same way.
 #   sorvsavr_process_test.sh BIN_DIR DATA_DIR
 set -u
+source "$(dirname "$0")/../process_waits.sh"
 bin=$1
 bundle=$2
 root=$(mktemp -d)
@@ -19,9 +20,9 @@ cd "$root/data"
 fail() { echo "FAIL: $*"; exit 1; }
 
 ends_on_term() {  # $1: what runs
-  kill -0 $saver 2>/dev/null || fail "$1 did not stay up"
+  within 60 closes_on_request $saver || fail "$1 did not stay up or never reached its loop"
   kill -TERM $saver
-  for _ in $(seq 50); do kill -0 $saver 2>/dev/null || break; sleep 0.1; done
+  within 60 gone $saver
   wait $saver
   rc=$?
   saver=
@@ -29,16 +30,12 @@ ends_on_term() {  # $1: what runs
 }
 
 "$bin/SORVSAVR" & saver=$!
-for _ in $(seq 50); do
-  status=$("$bin/sorvane-cdstatus" 2>&1) && echo "$status" | grep -q "tracks: 02" && break
-  sleep 0.2
-done
-echo "$status" | grep -q "tracks: 02" || fail "the drive was not shared: $status"
-sleep 0.5
+status=""
+shared() { status=$("$bin/sorvane-cdstatus" 2>&1) && echo "$status" | grep -q "tracks: 02"; }
+within 60 shared || fail "the drive was not shared: $status"
 ends_on_term "the saver"
 
 "$bin/SORVSAVR" /c & saver=$!
-sleep 1
 ends_on_term "the configuration dialog"
 [ -e "$SORVANE_HOME/CONTROL.INI" ] && fail "closing the configuration wrote CONTROL.INI"
 

@@ -1,7 +1,8 @@
 // A damaged record costs no record: the walk stops there, but a store adds
 // its record behind everything the file holds, and says where the damage is.
-// A torn tail at the very end is still mended in place. A file the user may
-// only read still shows its records.
+// A walk that does not end exactly at the file's end has met damage, a
+// record cut short at the very end included. A file the user may only read
+// still shows its records.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,29 +31,32 @@ std::vector<Record> SixDiscs() {
 
 using TitleDbDamage = DatabaseFile;
 
-// One byte flipped in record 2 of six. Whatever the byte becomes, every byte
-// of the six records stays, the new record goes behind them, and the store
-// says where the walk stopped.
+// One byte flipped in the track count of a record. Whatever the byte
+// becomes, every byte of the six records stays, the new record goes behind
+// them, and the store says where the walk stopped.
 TEST_F(TitleDbDamage, AFlippedByteCostsNoRecord) {
     const std::vector<Record> six = SixDiscs();
-    const std::size_t record2 = reference::Bytes(six[0]).size();
+    const std::size_t record = reference::Bytes(six[0]).size();
     const struct {
         const char* name;
-        std::size_t at;  // offset within record 2
+        std::size_t at;  // offset of the damaged byte, from the file's start
         char value;
-        std::size_t damagedAt;  // where the walk stops, from the file's start
+        std::size_t damagedAt;  // where the walk stops
     } cases[] = {
-        {"track count 12 -> 140", 4, char(140), record2},
-        {"track count 12 -> 76 (still a plausible disc)", 4, char(76), record2},
-        {"track count 12 -> 255", 4, char(255), record2},
-        // 12 -> 13 keeps the walk going, misaligned, until a text byte read
-        // as a key claims more than the file holds.
+        {"record 2: track count 12 -> 140", record + 4, char(140), record},
+        {"record 2: track count 12 -> 76 (still a plausible disc)", record + 4, char(76), record},
+        {"record 2: track count 12 -> 255", record + 4, char(255), record},
+        // One track more makes the last record look cut short by the end.
+        {"last record: track count 12 -> 13", 5 * record + 4, char(13), 5 * record},
+        {"last record: track count 12 -> 200", 5 * record + 4, char(200), 5 * record},
+        // 12 -> 13 in record 2 keeps the walk going, misaligned, until a text
+        // byte read as a key claims more than the file holds.
     };
     const Record added = Numbered(0x00203000, 9);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string damaged = reference::Bytes(six);
-        damaged[record2 + c.at] = c.value;
+        damaged[c.at] = c.value;
         Write(damaged);
         TTitleDatabase db;
         OpenInto(db);
@@ -69,46 +73,83 @@ TEST_F(TitleDbDamage, AFlippedByteCostsNoRecord) {
 }
 
 // A misaligned walk (a track count damaged into a smaller or slightly larger
-// one) may end anywhere; whatever it meets, no byte of the file is lost.
+// one) may end anywhere; whatever it meets, in the middle of the file or in
+// its last record, no byte of the file is lost.
 TEST_F(TitleDbDamage, EveryValueOfTheTrackCountKeepsEveryByte) {
     const std::string original = reference::Bytes(SixDiscs());
-    const std::size_t record2 = reference::Bytes(SixDiscs()[0]).size();
+    const std::size_t record = reference::Bytes(SixDiscs()[0]).size();
     const Record added = Numbered(0x00203000, 9);
-    int reported = 0;
-    for (int value = 0; value < 256; ++value) {
-        if (value == 12) continue;
-        std::string damaged = original;
-        damaged[record2 + 4] = static_cast<char>(value);
-        Write(damaged);
-        TTitleDatabase db;
-        OpenInto(db);
-        db.Find(KeyOf(added));
-        Fill(db, added);
-        ASSERT_TRUE(db.Store());
-        std::string after = Contents();
-        EXPECT_TRUE(after.size() >= damaged.size() && after.compare(0, damaged.size(), damaged) == 0)
-            << "track count " << value << ": " << after.size() << " bytes after the store";
-        reported += db.DamagedAt().has_value();
+    for (std::size_t damagedRecord : {std::size_t{1}, std::size_t{5}}) {
+        int reported = 0;
+        for (int value = 0; value < 256; ++value) {
+            if (value == 12) continue;
+            std::string damaged = original;
+            damaged[damagedRecord * record + 4] = static_cast<char>(value);
+            Write(damaged);
+            TTitleDatabase db;
+            OpenInto(db);
+            db.Find(KeyOf(added));
+            Fill(db, added);
+            ASSERT_TRUE(db.Store());
+            EXPECT_EQ(Contents(), damaged + reference::Bytes(added))
+                << "record " << damagedRecord + 1 << ", track count " << value;
+            reported += db.DamagedAt().has_value();
+        }
+        EXPECT_GT(reported, 0);
     }
-    EXPECT_GT(reported, 0);
 }
 
-// A record cut short at the end by a write that did not finish is not
-// damage: the next store replaces it and nothing is said.
-TEST_F(TitleDbDamage, ATornTailIsMendedSilently) {
+// Runs of zeros read as keys of discs with no tracks, which walk on in
+// steps of 87 bytes, out of step with the records. Wherever such a walk
+// ends, every byte stays, the undamaged last record included.
+TEST_F(TitleDbDamage, ZeroedRunsCostNoRecord) {
+    const std::string original = reference::Bytes(SixDiscs());
+    const std::size_t record = reference::Bytes(SixDiscs()[0]).size();
+    const struct {
+        const char* name;
+        std::size_t at, length;
+    } cases[] = {
+        {"all of record 2", record, record},
+        {"the key of record 3", 2 * record, 5},
+        {"across records 2 and 3", record + 300, 500},
+        {"most of records 2 to 5", record + 10, 4 * record - 100},
+        {"a short run in the middle", 3 * record + 2, 87},
+    };
+    const Record added = Numbered(0x00203000, 9);
+    for (const auto& c : cases) {
+        for (std::size_t shift = 0; shift < 87; shift += 7) {
+            SCOPED_TRACE(std::string(c.name) + ", shifted by " + std::to_string(shift));
+            std::string damaged = original;
+            damaged.replace(c.at + shift, c.length, c.length, '\0');
+            Write(damaged);
+            TTitleDatabase db;
+            OpenInto(db);
+            ASSERT_FALSE(db.Find(KeyOf(added)));
+            Fill(db, added);
+            ASSERT_TRUE(db.Store());
+            EXPECT_EQ(Contents(), damaged + reference::Bytes(added));
+        }
+    }
+}
+
+// A record cut short at the end by a write that did not finish cannot be
+// told from a damaged track count: it stays, and the store says so.
+TEST_F(TitleDbDamage, ATornTailStaysAndIsReported) {
     const std::vector<Record> six = SixDiscs();
     const std::string whole = reference::Bytes(six);
     const Record added = Numbered(0x00203000, 9);
     for (std::size_t cut : {std::size_t{3}, std::size_t{5}, std::size_t{100}, std::size_t{578}}) {
         SCOPED_TRACE(cut);
-        Write(whole + reference::Bytes(Numbered(0x00070000, 12)).substr(0, cut));
+        const std::string torn = whole + reference::Bytes(Numbered(0x00070000, 12)).substr(0, cut);
+        Write(torn);
         TTitleDatabase db;
         OpenInto(db);
         ASSERT_FALSE(db.Find(KeyOf(added)));
         Fill(db, added);
         ASSERT_TRUE(db.Store());
-        EXPECT_EQ(Contents(), whole + reference::Bytes(added));
-        EXPECT_FALSE(db.DamagedAt());
+        EXPECT_EQ(Contents(), torn + reference::Bytes(added));
+        ASSERT_TRUE(db.DamagedAt());
+        EXPECT_EQ(*db.DamagedAt(), whole.size());
     }
 }
 

@@ -66,4 +66,30 @@ TEST_F(TitleDbLock, DeleteWaitsForAReader) {
     EXPECT_EQ(Contents(), reference::Bytes(records[1]));
 }
 
+// A program that keeps the lock longer than anyone waits makes a store and
+// a delete give up and say so; neither writes without the lock.
+TEST_F(TitleDbLock, NoWriteWithoutTheLock) {
+    const std::vector<Record> records = {Numbered(1, 2), Numbered(2, 2)};
+    Write(records);
+    TTitleDatabase player;
+    TManagerDatabase manager;
+    OpenInto(player);
+    OpenInto(manager);
+    player.Find({3, 2});
+    player.SetSlot(0, "Never written");
+
+    int other = ::open(path_.c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    titledb::TRecordFile::SetLockWait(std::chrono::milliseconds(200));
+    EXPECT_FALSE(player.Store());
+    EXPECT_EQ(manager.DeleteRecord(1, {records[0].discLength, records[0].trackCount}),
+              TManagerDatabase::TDeleteOutcome::Failed);
+    EXPECT_EQ(Contents(), reference::Bytes(records));
+    titledb::TRecordFile::SetLockWait(std::chrono::milliseconds(5000));
+    ::flock(other, LOCK_UN);
+    ::close(other);
+    EXPECT_TRUE(player.Store()) << "once the lock is free again";
+}
+
 }  // namespace

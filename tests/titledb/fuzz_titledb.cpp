@@ -2,7 +2,12 @@
 // crashing or reading out of bounds, a store must always be found again: the
 // scan that placed it is the scan that looks for it. In a file the store
 // found damaged, the record goes behind everything the file holds, where no
-// walk may reach it; there every byte that was in the file must stay.
+// walk may reach it. Whatever the file holds, a store changes no byte but
+// those of the one whole record it replaces.
+//
+// The same input also builds a well-formed file and damages it (bytes
+// flipped or set, runs zeroed, bytes cut out or put in, the end cut off)
+// before a new disc is stored: every byte of the damaged file survives.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -49,6 +54,35 @@ void ReadEverySlot(const TTitleDatabase& db) {
     for (unsigned i = 0; i < 258; ++i) db.GetSlot(i, text);
 }
 
+std::string KeyBytes(const TDiscKey& key) {
+    auto bytes = key.Encode();
+    return {bytes.begin(), bytes.end()};
+}
+
+// A store either appends one whole record with its key behind every byte
+// that was there, or rewrites in place one record that lies wholly within
+// the file and starts with the key.
+void CheckOnlyTheRecordChanged(const std::string& before, const std::string& after, const TDiscKey& key) {
+    const std::size_t length = titledb::RecordSize(key.TrackCount);
+    const std::string keyBytes = KeyBytes(key);
+    if (after.size() != before.size()) {
+        Check(after.size() == before.size() + length, "a store changed the file's length by other than one record");
+        Check(after.compare(0, before.size(), before) == 0, "a store that appended changed bytes in front");
+        Check(after.compare(before.size(), keyBytes.size(), keyBytes) == 0, "an appended record lacks its key");
+        return;
+    }
+    std::size_t first = 0;
+    while (first < before.size() && before[first] == after[first]) ++first;
+    if (first == before.size()) return;
+    std::size_t last = before.size() - 1;
+    while (before[last] == after[last]) --last;
+    for (std::size_t at = 0; at <= first; ++at) {
+        if (at + length <= before.size() && last < at + length && before.compare(at, keyBytes.size(), keyBytes) == 0)
+            return;
+    }
+    Check(false, "a store changed bytes outside the record it replaces");
+}
+
 void PlayerOperations(const std::uint8_t* data, std::size_t size) {
     TTitleDatabase player;
     player.Init();
@@ -59,8 +93,11 @@ void PlayerOperations(const std::uint8_t* data, std::size_t size) {
     player.SetSlot(key.TrackCount + 1u, "fuzzed artist");
     const std::string before = Contents();
     bool stored = player.Store();
+    const std::string after = Contents();
+    if (!stored) Check(after == before, "a failed store changed the file");
+    CheckOnlyTheRecordChanged(before, after, key);
     if (player.DamagedAt()) {
-        Check(Contents().compare(0, before.size(), before) == 0, "a store in a damaged file changed its bytes");
+        Check(after.compare(0, before.size(), before) == 0, "a store in a damaged file changed its bytes");
         return;
     }
 
@@ -107,15 +144,88 @@ void ManagerOperations(const std::uint8_t* data, std::size_t size) {
     manager.ReadNext();
 }
 
+void WriteFile(const std::string& bytes) {
+    std::ofstream out(FuzzFile(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Reads the input front to back; zeros once it runs out.
+struct TInput {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
+    std::uint8_t Byte() { return at < size ? data[at++] : 0; }
+    std::size_t Word() { return Byte() | std::size_t{Byte()} << 8; }
+    bool Empty() const { return at >= size; }
+};
+
+// Records as the player writes them: plausible keys, texts behind which the
+// slots are zero, one to eight of them with up to 24 tracks.
+std::string WellFormedFile(TInput& in) {
+    std::string file;
+    const int records = 1 + in.Byte() % 8;
+    for (int r = 0; r < records; ++r) {
+        const TDiscKey key{0x00010000u + 0x0100u * static_cast<unsigned>(r) + in.Byte() % 60u, std::uint8_t(in.Byte() % 25)};
+        file += KeyBytes(key);
+        for (unsigned slot = 0; slot < key.TrackCount + 2u; ++slot) {
+            std::string text = "R" + std::to_string(r) + " slot " + std::to_string(slot);
+            text.resize(titledb::SlotSize, '\0');
+            file += text;
+        }
+    }
+    return file;
+}
+
+// Damage of every kind the rest of the input asks for, anywhere.
+void Damage(std::string& file, TInput& in) {
+    for (int step = 0; step < 4 && !in.Empty() && !file.empty(); ++step) {
+        const std::uint8_t kind = in.Byte();
+        const std::size_t at = in.Word() % file.size();
+        const std::uint8_t value = in.Byte();
+        switch (kind % 6) {
+        case 0: file[at] = static_cast<char>(file[at] ^ (value | 1)); break;
+        case 1: file[at] = static_cast<char>(value); break;
+        case 2: file.replace(at, std::min<std::size_t>(value, file.size() - at), std::min<std::size_t>(value, file.size() - at), '\0'); break;
+        case 3: file.erase(at, std::min<std::size_t>(value % 64 + 1, file.size() - at)); break;
+        case 4: file.insert(at, std::string(value % 64 + 1, static_cast<char>(value))); break;
+        default: file.resize(at); break;
+        }
+    }
+}
+
+void StoreIntoDamagedFile(const std::uint8_t* data, std::size_t size) {
+    TInput in{data, size};
+    std::string damaged = WellFormedFile(in);
+    Damage(damaged, in);
+    // A disc the file cannot hold anywhere, not even out of step: the store
+    // must add it, never put it over anything.
+    TDiscKey key{0x00003B4Au, std::uint8_t(2 + in.Byte() % 20)};
+    while (damaged.find(KeyBytes(key)) != std::string::npos) ++key.DiscLength;
+    WriteFile(damaged);
+
+    TTitleDatabase player;
+    player.Init();
+    player.Open(FuzzFile().c_str());
+    Check(!player.Find(key), "a disc that is not in the file was found");
+    player.SetSlot(0, "fuzzed title");
+    Check(player.Store(), "a store into a damaged file failed");
+    const std::string after = Contents();
+    Check(after.size() == damaged.size() + titledb::RecordSize(key.TrackCount), "a store did not append one record");
+    Check(after.compare(0, damaged.size(), damaged) == 0, "a store lost a byte of the damaged file");
+    if (!player.DamagedAt()) {
+        TTitleDatabase reader;
+        reader.Open(FuzzFile().c_str());
+        Check(reader.Find(key), "a store into a file read to its end is not found again");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    {
-        std::ofstream out(FuzzFile(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    WriteFile(std::string(reinterpret_cast<const char*>(data), size));
     ManagerOperations(data, size);
     PlayerOperations(data, size);
+    StoreIntoDamagedFile(data, size);
     std::remove(FuzzFile().c_str());
     return 0;
 }

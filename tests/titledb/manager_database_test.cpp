@@ -229,4 +229,38 @@ TEST_F(TitleDbManager, FailedDeleteIsReported) {
     EXPECT_FALSE(db_.DeleteRecord(1));
 }
 
+// A delete that names the disc it expects removes record m only when it is
+// still that disc, and tells a file that changed from a write that failed.
+TEST_F(TitleDbManager, DeleteRecordOfAnExpectedDisc) {
+    using TOutcome = TManagerDatabase::TDeleteOutcome;
+    auto key = [](const Record& r) { return TDiscKey{r.discLength, r.trackCount}; };
+    const struct {
+        const char* name;
+        std::uint32_t number;
+        TDiscKey expected;
+        std::size_t sizeLimit;  // 0: none
+        TOutcome outcome;
+    } cases[] = {
+        {"record 2 is that disc", 2, key(Shelf[1]), 0, TOutcome::Deleted},
+        {"record 2 is another disc", 2, key(Shelf[2]), 0, TOutcome::NotFound},
+        {"the same length with another track count", 2, {Shelf[1].discLength, 4}, 0, TOutcome::NotFound},
+        {"there is no record 5", 5, key(Shelf[3]), 0, TOutcome::NotFound},
+        {"the write fails", 2, key(Shelf[1]), 100, TOutcome::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(Shelf);
+        TOutcome outcome;
+        if (c.sizeLimit) {
+            FileSizeLimit limit(c.sizeLimit);
+            outcome = db_.DeleteRecord(c.number, c.expected);
+        } else {
+            outcome = db_.DeleteRecord(c.number, c.expected);
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(Contents(), c.outcome == TOutcome::Deleted ? reference::Bytes({Shelf[0], Shelf[2], Shelf[3]})
+                                                              : reference::Bytes(Shelf));
+    }
+}
+
 }  // namespace

@@ -160,9 +160,10 @@ TEST_F(TitleDbFind, SlotReadsStayWithinTheRecord) {
 
 using TitleDbMend = DatabaseFile;
 
-// A record cut short at the end of the file: a store of a new disc goes
-// where the fragment starts, so later scans reach it.
-TEST_F(TitleDbMend, StoreReplacesAFragmentAtTheEnd) {
+// A record cut short at the end of the file (a write that did not finish,
+// or a track count damaged into a larger one: the two look alike) stays as
+// it is; a store adds its record behind it and says where the walk stopped.
+TEST_F(TitleDbMend, StoreAddsBehindAFragmentAtTheEnd) {
     const std::string whole = reference::Bytes(Numbered(0x00111111, 3));
     const std::string longRecord = reference::Bytes(Numbered(0x00222222, 99));
     const struct {
@@ -184,29 +185,29 @@ TEST_F(TitleDbMend, StoreReplacesAFragmentAtTheEnd) {
         ASSERT_FALSE(db.Find(KeyOf(added)));
         Fill(db, added);
         ASSERT_TRUE(db.Store());
-        EXPECT_EQ(Contents(), c.before + reference::Bytes(added));
-
-        TTitleDatabase reader;
-        OpenInto(reader);
-        ASSERT_TRUE(reader.Find(KeyOf(added)));
-        EXPECT_EQ(Slot(reader, 3), "A" + std::to_string(added.discLength));
+        EXPECT_EQ(Contents(), c.before + c.fragment + reference::Bytes(added));
+        ASSERT_TRUE(db.DamagedAt());
+        EXPECT_EQ(*db.DamagedAt(), c.before.size());
     }
 }
 
-TEST_F(TitleDbMend, AFragmentWithTheKeyIsCompletedInPlace) {
+// Even the key of the disc being stored does not make a fragment its record:
+// writing a whole record there would run over bytes no walk read as it.
+TEST_F(TitleDbMend, AFragmentWithTheKeyIsNotTakenForTheRecord) {
     const Record first = Numbered(0x00111111, 1);
-    Record cut = Numbered(0x00444444, 4);
-    Write(reference::Bytes(first) + reference::Bytes(cut).substr(0, 5 + 41 * 2 + 7));
+    const Record cut = Numbered(0x00444444, 4);
+    const std::string before = reference::Bytes(first) + reference::Bytes(cut).substr(0, 5 + 41 * 2 + 7);
+    Write(before);
     TTitleDatabase db;
     OpenInto(db);
-    ASSERT_TRUE(db.Find(KeyOf(cut)));
-    EXPECT_EQ(Slot(db, 1), cut.slots[1]);
-    EXPECT_EQ(Slot(db, 2), "") << "a slot that did not arrive whole stays empty";
+    ASSERT_FALSE(db.Find(KeyOf(cut)));
+    EXPECT_EQ(Slot(db, 1), "");
     db.SetSlot(2, "typed again");
     ASSERT_TRUE(db.Store());
-    cut.slots[2] = "typed again";
-    cut.slots[3] = cut.slots[4] = cut.slots[5] = "";
-    EXPECT_EQ(Contents(), reference::Bytes(first) + reference::Bytes(cut));
+    Record stored{cut.discLength, cut.trackCount, {"", "", "typed again"}};
+    EXPECT_EQ(Contents(), before + reference::Bytes(stored));
+    ASSERT_TRUE(db.DamagedAt());
+    EXPECT_EQ(*db.DamagedAt(), reference::Bytes(first).size());
 }
 
 TEST_F(TitleDbMend, FailedStoreIsReported) {

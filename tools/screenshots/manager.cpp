@@ -35,6 +35,10 @@ void FillTheShelf() {
         {0x00311B3B, {"Nova", "Ignition", "Burn", "Afterglow", "Drift", "Nova Quartet"}},
         {0x00132020, {"Network", "Signal", "Two", "Relay", "Counterpoint"}},
         {0x00090C01, {"Slow Hours", "Dawn", "Noon", "Dusk", "Midnight", "Vantrel Strings"}},
+        {0x00181D30, {"Chansons du quai", "Le port", "Bleu", "\xC9" "dith Sorel"}},
+        {0x00221045, {"Salle Pleyel", "Ouverture", "Rappel", "\xC9" "dith Sorel"}},
+        {0x00140A22, {"Evening Lines", "Lamp", "Window", "Eden Row"}},
+        {0x00230B07, {"Zero Hour", "Tick", "Tock", "Zed"}},
     };
     TTitleDatabase db;
     db.Init();
@@ -72,6 +76,11 @@ bool ManagerWindows(const fs::path& out) {
     Choose(h, window, manager::IdTitles, "Night Ferry", LBN_DBLCLK);
     Choose(h, window, manager::IdTracks, "Lighthouse", 0);
     bool ok = Shot(h, window, out / "manager.png");
+
+    // An accented artist stands beside her plain letter, not after Z.
+    Choose(h, window, manager::IdArtists, "\xC9" "dith Sorel", LBN_DBLCLK);
+    Choose(h, window, manager::IdTitles, "Salle Pleyel", LBN_DBLCLK);
+    ok &= Shot(h, window, out / "manager-accented-artist.png");
 
     h.OnModal([&](HWND box) {
         SetDlgItemText(box, manager::IdSearchText, "moon");

@@ -63,6 +63,24 @@ bool SaverScreen(platform::Harness& h, const fs::path& out) {
     return ok;
 }
 
+// The saver with an empty drive: the lamp says wait and the fields are empty.
+bool SaverNoDisc(platform::Harness& h, const fs::path& out) {
+    cdaudio::SimDisc none = cdaudio::SimDisc::FromLengths({"04:10"});
+    none.disc = cdaudio::SimDisc::DiscState::None;
+    cdaudio::InstallLocalDrive(cdaudio::DriveConfig::Sim(none, cdaudio::DriveConfig::Output::Null));
+    bool ok;
+    {
+        TSaverWindow window;
+        window.Create();
+        ShowWindow(window.Handle(), SW_SHOW);
+        for (int i = 0; i < 8; ++i) window.DrawFrame();
+        h.Pump();
+        ok = Shot(h, window.Handle(), out / "saver-no-disc.png");
+    }
+    cdaudio::UninstallDrive();
+    return ok;
+}
+
 // The configuration with protection on, and the change dialog it opens.
 bool Dialogs(platform::Harness& h, const fs::path& out) {
     TConfigDialog config;
@@ -97,7 +115,10 @@ int main(int argc, char** argv) {
     bool ok;
     {
         platform::Harness harness;
-        ok = SaverScreen(harness, out);
+        // The empty drive first: the unlock prompt of the other marks the
+        // disc picture with "Password violation" for the rest of the run.
+        ok = SaverNoDisc(harness, out);
+        ok &= SaverScreen(harness, out);
         ok &= Dialogs(harness, out);
     }
     fs::current_path(out);

@@ -1,0 +1,17 @@
+// The order in which the system sorts texts of the code page without regard
+// to case: what lstrcmpi answers and sorted list boxes follow.
+#pragma once
+#include <string_view>
+
+namespace platform {
+
+// Below zero when a sorts before b, zero when they are equal without regard
+// to case, above zero after. Letters sort by their base letter first, so an
+// accented letter stands beside its plain one ("Eden", "Édith", "Edna") and
+// a ligature as its two letters ("Æther" as "AEther"); only between texts
+// alike in that does the accent count, the plain letter first ("Edith"
+// before "Édith"). Texts that differ only in the case of their letters,
+// accented ones included, are equal.
+int CompareAnsiNoCase(std::string_view a, std::string_view b);
+
+}  // namespace platform
