@@ -28,17 +28,31 @@ std::string_view Trim(std::string_view s) {
 // and reading it again for every key would stall the program.
 constexpr std::uintmax_t MaxProfileBytes = 1 << 20;
 
+// Why a settings file that exists cannot be taken; empty when it can (or
+// when it does not exist, which reads as an empty file).
+std::string Refusal(const std::filesystem::path& path) {
+    // Without waiting: a FIFO put in the file's place must not block.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? "" : std::strerror(errno);
+    struct stat st {};
+    std::string reason;
+    if (::fstat(fd, &st) != 0)
+        reason = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        reason = "it is not a regular file";
+    else if (static_cast<std::uintmax_t>(st.st_size) > MaxProfileBytes)
+        reason = "it is larger than 1 MiB";
+    ::close(fd);
+    return reason;
+}
+
 // The file's lines; an empty list when it does not exist; nothing when it
 // exists but cannot be read or is too big to be a settings file.
 std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path) {
     std::vector<std::string> lines;
+    if (!Refusal(path).empty()) return std::nullopt;
     std::error_code error;
-    auto size = std::filesystem::file_size(path, error);
-    if (error) {
-        if (!std::filesystem::exists(path, error) && !error) return lines;
-        return std::nullopt;
-    }
-    if (size > MaxProfileBytes) return std::nullopt;
+    if (!std::filesystem::exists(path, error) && !error) return lines;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::string line;
@@ -67,6 +81,23 @@ std::optional<std::pair<std::string_view, std::string_view>> KeyValue(std::strin
     return std::make_pair(Trim(trimmed.substr(0, eq)), Trim(trimmed.substr(eq + 1)));
 }
 
+// One pair of double quotes around a value is not part of it, as on the
+// old platform, so that a value may begin or end with blanks.
+std::string_view Unquoted(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+// A value as it is written into its line, so that this reader (and any
+// other that trims blanks and one pair of quotes) gets it back exactly:
+// quoted when reading it bare would change it. Nothing for a value that
+// no line can hold.
+std::optional<std::string> StoredForm(std::string_view value) {
+    if (value.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
+    if (Unquoted(Trim(value)) == value) return std::string(value);
+    return "\"" + std::string(value) + "\"";
+}
+
 std::optional<std::string> Lookup(const char* section, const char* key, const char* fileName) {
     if (!section || !key || !fileName) return std::nullopt;
     bool inSection = false;
@@ -77,10 +108,7 @@ std::optional<std::string> Lookup(const char* section, const char* key, const ch
             inSection = platform::SameTextNoCase(*name, section);
         } else if (inSection) {
             if (auto kv = KeyValue(line); kv && platform::SameTextNoCase(kv->first, key)) {
-                std::string_view value = kv->second;
-                if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                    value = value.substr(1, value.size() - 2);
-                return std::string(value);
+                return std::string(Unquoted(kv->second));
             }
         }
     }
@@ -177,6 +205,8 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {
     if (!section || !fileName) return FALSE;
+    std::optional<std::string> stored = value ? StoredForm(value) : std::string();
+    if (!stored) return FALSE;  // a line break would cut the value and start a line of its own
     auto path = platform::ResolvePlatformFile(fileName);
     auto read = ReadLines(path);
     if (!read) return FALSE;  // never replace what could not be read
@@ -198,7 +228,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     } else if (!value) {
         if (keyLine >= 0) lines.erase(lines.begin() + keyLine);
     } else {
-        std::string entry = std::string(key) + "=" + value;
+        std::string entry = std::string(key) + "=" + *stored;
         if (keyLine >= 0) {
             lines[keyLine] = entry;
         } else if (sectionLine >= 0) {
@@ -219,5 +249,22 @@ namespace platform {
 std::string ReadProfileString(const std::string& section, const std::string& key,
                               const std::string& defaultValue, const std::string& fileName) {
     return Lookup(section.c_str(), key.c_str(), fileName.c_str()).value_or(defaultValue);
+}
+
+std::optional<std::string> ProfileRefusal(const std::string& fileName) {
+    std::string reason = Refusal(ResolvePlatformFile(fileName));
+    if (reason.empty()) return std::nullopt;
+    return reason;
+}
+
+std::optional<std::filesystem::path> SetRefusedProfileAside(const std::string& fileName) {
+    if (!ProfileRefusal(fileName)) return std::nullopt;
+    auto path = ResolvePlatformFile(fileName);
+    auto aside = path;
+    aside += ".bad";
+    std::error_code error;
+    std::filesystem::rename(path, aside, error);
+    if (error) return std::nullopt;
+    return aside;
 }
 }  // namespace platform

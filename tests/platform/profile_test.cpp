@@ -164,6 +164,57 @@ TEST_F(ProfileTest, AWriteKilledAtAnyMomentLeavesTheOtherKeys) {
     }
 }
 
+// What another program following the old rules reads from the file's text:
+// the value after the first '=', blanks around it dropped, then one pair of
+// double quotes around it.
+std::string OldRulesValue(const std::string& text, const std::string& key) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(key + "=", 0) != 0) continue;
+        std::string value = line.substr(key.size() + 1);
+        auto first = value.find_first_not_of(" \t"), last = value.find_last_not_of(" \t");
+        value = first == std::string::npos ? "" : value.substr(first, last - first + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        return value;
+    }
+    return "<missing>";
+}
+
+// Any value reads back exactly as it was written, by this reader and by any
+// other that follows the same rules; a value that needs no quotes is
+// written bare.
+TEST_F(ProfileTest, EveryValueReadsBackAsWritten) {
+    struct Case { const char* value; bool bare; };
+    const Case cases[] = {
+        {"KIC", true},           {"\"B}@RF^\"", false}, {"\"C{e", true},     {"9E:x7{~FP\"", true},
+        {"\"", true},            {"\"\"", false},       {"\"\"\"", false}, {" lead", false},
+        {"trail ", false},       {" both ", false},     {"\tTAB", false},    {"in side", true},
+        {";FrsDq", true},        {"L+74WW;", true},     {"P;3GBJ224", true}, {"a ; b", true},
+        {"; \"quoted\" ;", true}, {"\" ;\"", false},    {"=x=", true},       {"[x]", true},
+        {"", true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", c.value, "TEST.INI")) << c.value;
+        char buffer[64];
+        GetPrivateProfileString("ScreenSaver", "Password", "<missing>", buffer, sizeof buffer, "TEST.INI");
+        EXPECT_EQ(std::string(buffer), c.value);
+        EXPECT_EQ(platform::ReadProfileString("ScreenSaver", "Password", "<missing>", "TEST.INI"), c.value);
+        EXPECT_EQ(OldRulesValue(Read(), "Password"), c.value);
+        EXPECT_EQ(Read().find("Password=" + std::string(c.value) + "\r\n") != std::string::npos, c.bare) << c.value;
+    }
+}
+
+// A line break would end the value and make the rest a line of its own:
+// such a value is refused and the file stays as it was.
+TEST_F(ProfileTest, AValueWithALineBreakIsRefused) {
+    Write("[ScreenSaver]\r\nPassword=KIC\r\n");
+    for (const char* value : {"a\nb", "a\r\n[Screen Saver.Vantrel]\r\nPWProtected=0", "end\r"}) {
+        EXPECT_FALSE(WritePrivateProfileString("ScreenSaver", "Password", value, "TEST.INI"));
+        EXPECT_EQ(Read(), "[ScreenSaver]\r\nPassword=KIC\r\n");
+    }
+}
+
 // A file far bigger than any settings file is neither read nor replaced.
 TEST_F(ProfileTest, AHugeFileIsRefused) {
     std::string text = "[ScreenSaver]\r\nPassword=KIC\r\n; " + std::string((1 << 20) + 10, 'x') + "\r\n";
