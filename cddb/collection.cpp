@@ -29,6 +29,18 @@ bool Matches(const TXmcdFile& file, const TToc& toc) {
     return file.Offsets == toc.Offsets && (file.DiscSeconds == 0 || file.DiscSeconds == DiscSeconds(toc));
 }
 
+// A name is text with something to read in it: a file whose names are all
+// missing, blank or unreadable (lines too long, bytes of another kind of
+// file) names nothing, and must not blank the fields or hide what the disc
+// itself says.
+bool IsName(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
+}
+
+bool GivesNames(const TXmcdNames& names) {
+    return IsName(names.Artist) || IsName(names.Title) || std::any_of(names.Tracks.begin(), names.Tracks.end(), IsName);
+}
+
 bool WriteReplacing(const fs::path& target, const std::string& bytes) {
     fs::path temporary = target;
     temporary += ".tmp";
@@ -62,7 +74,7 @@ std::optional<TXmcdNames> FindInCollection(const fs::path& folder, const TToc& t
         auto bytes = ReadCapped(candidate);
         if (!bytes) continue;
         TXmcdFile file = ReadXmcd(*bytes);
-        if (Matches(file, toc)) return file.Names;
+        if (Matches(file, toc) && GivesNames(file.Names)) return file.Names;
     }
     return std::nullopt;
 }
