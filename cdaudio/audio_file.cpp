@@ -12,24 +12,12 @@
 #include <vector>
 
 #include "cdaudio/toc.h"
+#include "safefile/safe_read.h"
 
 namespace cdaudio {
 
 int OpenRegularFile(const std::filesystem::path& path, std::string* error) {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        *error = errno == ENOENT ? "not found" : std::string("cannot be opened: ") + std::strerror(errno);
-        return -1;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        *error = "is not a regular file";
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return safefile::OpenForReading(path, error);
 }
 
 namespace {

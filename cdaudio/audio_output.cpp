@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cdaudio/toc.h"
+#include "safefile/safe_read.h"
 
 namespace cdaudio {
 namespace {
@@ -44,9 +45,14 @@ void CaptureOutput::Clear() {
 }
 
 std::unique_ptr<WavOutput> WavOutput::Create(const std::filesystem::path& path, std::string* error, bool continueFile) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // The file grows in place (and may be continued), so it is opened, not
+    // replaced: never through a link, without waiting on a FIFO, and only
+    // when what is under the name is a regular file.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+    const char* refused = fd < 0 && errno == ELOOP ? "is a symbolic link" : nullptr;
+    if (fd >= 0 && (fd = safefile::KeepIfRegular(fd)) < 0) refused = "is not a regular file";
     if (fd < 0) {
-        if (error) *error = "cannot write WAV file \"" + path.string() + "\": " + std::strerror(errno);
+        if (error) *error = "cannot write WAV file \"" + path.string() + "\": " + (refused ? refused : std::strerror(errno));
         return nullptr;
     }
     std::unique_ptr<WavOutput> output(new WavOutput(fd, path));

@@ -97,14 +97,24 @@ private:
 
 // A name from the sheet as a path inside the sheet's folder, or nothing when
 // it would lead out of it. Sheets written on Windows separate folders with
-// backslashes.
+// backslashes. A symbolic link in the folder is followed, so the file it
+// leads to must lie in the folder too; the path returned is that file's, so
+// that a link changed later does not lead elsewhere either. A name that
+// leads to nothing is left for the open to report as not found.
 std::optional<std::filesystem::path> InFolder(const std::filesystem::path& folder, std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');
     std::filesystem::path relative(name);
     if (relative.has_root_path()) return std::nullopt;
     for (const auto& part : relative)
         if (part == "..") return std::nullopt;
-    return folder / relative;
+    std::error_code error;
+    auto real = std::filesystem::canonical(folder / relative, error);
+    if (error) return folder / relative;
+    auto realFolder = std::filesystem::canonical(folder.empty() ? std::filesystem::path(".") : folder, error);
+    if (error) return std::nullopt;
+    auto [inFolder, inReal] = std::mismatch(realFolder.begin(), realFolder.end(), real.begin(), real.end());
+    if (inFolder != realFolder.end() || inReal == real.end()) return std::nullopt;
+    return real;
 }
 
 CdText TextOf(const CueSheet& sheet) {

@@ -13,11 +13,11 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <optional>
 #include <iostream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,6 +26,8 @@
 #include "cdaudio/renderer.h"
 #include "cdaudio/server_paths.h"
 #include "cdaudio/settings.h"
+#include "safefile/safe_read.h"
+#include "safefile/safe_write.h"
 
 namespace cdaudio {
 namespace {
@@ -85,6 +87,15 @@ int TryLock(const std::filesystem::path& path) {
         return -1;
     }
     return fd;
+}
+
+// The server's small state files in the runtime folder: written whole,
+// read only when they are regular files.
+constexpr safefile::WriteOptions PrivateFile{safefile::Links::Refuse, 0600};
+
+std::string FirstLine(const std::filesystem::path& path) {
+    std::string text = safefile::ReadWholeFile(path, 4096, safefile::Overlong::Truncate).value_or(std::string());
+    return text.substr(0, text.find('\n'));
 }
 
 struct FileId {
@@ -229,10 +240,9 @@ DeviceService::Hooks Server::MakeHooks() {
 void Server::LoadDrive() {
     DriveConfig config = ReadPlatformSettings();
     if (config.output == DriveConfig::Output::Wav) {
-        std::string written;
-        std::getline(std::ifstream(ServerWavPath(options_.runtimeDir)), written);
+        std::string written = FirstLine(ServerWavPath(options_.runtimeDir));
         config.continueWav = !config.wavFile.empty() && written == config.wavFile;
-        std::ofstream(ServerWavPath(options_.runtimeDir)) << config.wavFile << "\n";
+        safefile::ReplaceFile(ServerWavPath(options_.runtimeDir), config.wavFile + "\n", PrivateFile);
     }
     auto loaded = LoadDriver(config);
     std::string note;
@@ -276,18 +286,15 @@ void Server::WatchMedia() {
 }
 
 void Server::RestoreVolume() {
-    std::ifstream in(ServerVolumePath(options_.runtimeDir));
+    std::istringstream in(FirstLine(ServerVolumePath(options_.runtimeDir)));
     unsigned long volume = 0;
     if (in >> volume) service_.GetEngine().SetVolume(static_cast<DWORD>(volume));
 }
 
 void Server::SaveVolume() {
-    auto path = ServerVolumePath(options_.runtimeDir);
-    auto fresh = path;
-    fresh += ".new";
-    std::ofstream(fresh) << service_.GetEngine().Volume() << "\n";
-    std::error_code ignored;  // a volume not kept only costs the next restart its level
-    std::filesystem::rename(fresh, path, ignored);
+    // A volume not kept only costs the next restart its level.
+    safefile::ReplaceFile(ServerVolumePath(options_.runtimeDir), std::to_string(service_.GetEngine().Volume()) + "\n",
+                          PrivateFile);
 }
 
 void Server::Accept(uint64_t now) {

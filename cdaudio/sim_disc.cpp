@@ -1,9 +1,9 @@
 #include "cdaudio/sim_disc.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "cdaudio/timecode.h"
+#include "safefile/safe_read.h"
 
 namespace cdaudio {
 namespace {
@@ -110,13 +110,12 @@ SimParseResult ParseSimDisc(const std::string& text) {
 }
 
 SimParseResult LoadSimDisc(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, "cannot open sim file \"" + path + "\""};
-    std::string text(kMaxSimFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaxSimFileBytes) return {std::nullopt, "sim file \"" + path + "\" is too large"};
-    auto result = ParseSimDisc(text);
+    std::string reason;
+    safefile::Refusal refusal;
+    auto text = safefile::ReadWholeFile(path, kMaxSimFileBytes, safefile::Overlong::Refuse, &reason, &refusal);
+    if (refusal == safefile::Refusal::TooLarge) return {std::nullopt, "sim file \"" + path + "\" is too large"};
+    if (!text) return {std::nullopt, "cannot open sim file \"" + path + "\": " + reason};
+    auto result = ParseSimDisc(*text);
     if (!result.disc) result.error = path + ": " + result.error;
     return result;
 }

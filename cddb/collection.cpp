@@ -1,8 +1,12 @@
 #include "cddb/collection.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <fstream>
 #include <vector>
+
+#include "safefile/safe_read.h"
+#include "safefile/safe_write.h"
 
 namespace cddb {
 namespace fs = std::filesystem;
@@ -41,30 +45,10 @@ bool GivesNames(const TXmcdNames& names) {
     return IsName(names.Artist) || IsName(names.Title) || std::any_of(names.Tracks.begin(), names.Tracks.end(), IsName);
 }
 
-bool WriteReplacing(const fs::path& target, const std::string& bytes) {
-    fs::path temporary = target;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!(out << bytes) || !out.flush()) return false;
-    }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) fs::remove(temporary, error);
-    return !error;
-}
-
 }  // namespace
 
 std::optional<std::string> ReadCapped(const fs::path& file) {
-    std::error_code error;
-    if (!fs::is_regular_file(file, error)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes(MaxFileSize, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    return safefile::ReadWholeFile(file, MaxFileSize, safefile::Overlong::Truncate);
 }
 
 std::optional<TXmcdNames> FindInCollection(const fs::path& folder, const TToc& toc) {
@@ -81,13 +65,21 @@ std::optional<TXmcdNames> FindInCollection(const fs::path& folder, const TToc& t
 
 TWriteResult WriteToCollection(const fs::path& folder, const TToc& toc, const TXmcdNames& names) {
     fs::path target = folder / DiscIdText(DiscId(toc));
-    std::error_code error;
-    bool exists = fs::exists(fs::symlink_status(target, error));
+    // The folder may be shared: whatever is under the disc's name that is not
+    // a file (a link, a FIFO, a device) may have been put there by someone
+    // else to make us write elsewhere or wait for good. It is left alone.
+    struct stat info {};
+    bool exists = ::lstat(target.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) return TWriteResult::Failed;
+    std::uint32_t revision = 0;
     if (exists) {
         auto bytes = ReadCapped(target);
-        if (!bytes || !WrittenByUs(*bytes)) return TWriteResult::KeptOthers;
+        if (!bytes) return TWriteResult::Failed;
+        if (!WrittenByUs(*bytes)) return TWriteResult::KeptOthers;
+        revision = ReadXmcd(*bytes).Revision + 1;
     }
-    if (!WriteReplacing(target, WriteXmcd(toc, names))) return TWriteResult::Failed;
+    if (!safefile::ReplaceFile(target, WriteXmcd(toc, names, revision), {safefile::Links::Refuse}))
+        return TWriteResult::Failed;
     return exists ? TWriteResult::Replaced : TWriteResult::Written;
 }
 

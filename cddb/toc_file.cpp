@@ -1,9 +1,14 @@
 #include "cddb/toc_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <optional>
+
+#include "safefile/safe_read.h"
+#include "safefile/safe_write.h"
 
 namespace cddb {
 namespace {
@@ -51,14 +56,17 @@ std::vector<TToc> ReadTocList(std::string_view bytes) {
 namespace {
 
 std::string ReadBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::error_code error;
-    auto size = std::filesystem::file_size(file, error);
-    std::string bytes(error ? 0 : std::min<std::uintmax_t>(size, MaxTocFileSize), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    return safefile::ReadWholeFile(file, MaxTocFileSize, safefile::Overlong::Truncate).value_or(std::string());
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t done = ::write(fd, bytes.data(), bytes.size());
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+    }
+    return true;
 }
 
 }  // namespace
@@ -70,15 +78,21 @@ bool RecordToc(const std::filesystem::path& file, const TToc& toc) {
     std::string bytes = ReadBytes(file);
     std::vector<TToc> known = ReadTocList(bytes);
     if (std::find(known.begin(), known.end(), toc) != known.end()) return true;
-    std::ofstream out(file, std::ios::binary | std::ios::app);
+    std::string line;
     if (bytes.empty())
-        out << "# Tables of contents of the discs the player has seen: track offsets, then the lead-out, in frames\n";
+        line = "# Tables of contents of the discs the player has seen: track offsets, then the lead-out, in frames\n";
     // A line cut short (a crash, a full disk) is ended first, so that it
     // stays one damaged line and this one stays whole.
     else if (bytes.back() != '\n')
-        out << '\n';
-    out << LineOf(toc);
-    return static_cast<bool>(out.flush());
+        line = "\n";
+    line += LineOf(toc);
+    // Appended, not replaced: two players may add a disc at the same moment.
+    // The file is in the user's own folder, so a link there is the user's
+    // and is followed; anything but a regular file is left alone.
+    int fd = safefile::OpenForAppending(file, {safefile::Links::WriteThrough});
+    if (fd < 0) return false;
+    bool written = WriteAll(fd, line);
+    return ::close(fd) == 0 && written;
 }
 
 }  // namespace cddb

@@ -23,6 +23,7 @@ struct TXmcdNames {
 struct TXmcdFile {
     std::vector<std::uint32_t> Offsets;  // from "# Track frame offsets:"
     std::uint32_t DiscSeconds = 0;       // from "# Disc length: N seconds"
+    std::uint32_t Revision = 0;          // from "# Revision: N"
     std::vector<std::uint32_t> DiscIds;  // DISCID=, which may list several
     TXmcdNames Names;
 };
@@ -41,8 +42,10 @@ constexpr std::size_t MaxValueLength = 1024;
 // first " / "; without one, artist and title are the same text.
 TXmcdFile ReadXmcd(std::string_view bytes);
 
-// An xmcd file in UTF-8 for this disc and these names, marked as ours.
-std::string WriteXmcd(const TToc& toc, const TXmcdNames& names);
+// An xmcd file in UTF-8 for this disc and these names, marked as ours. A
+// file that replaces an earlier one for the disc carries the next revision,
+// so that tools which keep the newer of two entries take it.
+std::string WriteXmcd(const TToc& toc, const TXmcdNames& names, std::uint32_t revision = 0);
 
 // Whether a file was written by WriteXmcd (so replacing it loses nothing
 // another program wrote).

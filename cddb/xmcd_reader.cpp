@@ -61,6 +61,9 @@ public:
         constexpr std::string_view Length = "Disc length:";
         if (comment.starts_with(Length))
             File.DiscSeconds = ParseNumber<std::uint32_t>(Trim(comment.substr(Length.size()))).value_or(0);
+        constexpr std::string_view Revision = "Revision:";
+        if (comment.starts_with(Revision))
+            File.Revision = ParseNumber<std::uint32_t>(Trim(comment.substr(Revision.size()))).value_or(0);
     }
 
     void EndOfComments() { InOffsets = false; }

@@ -38,10 +38,11 @@ void WriteValue(std::string& out, std::string_view key, std::string_view value) 
 
 }  // namespace
 
-std::string WriteXmcd(const TToc& toc, const TXmcdNames& names) {
+std::string WriteXmcd(const TToc& toc, const TXmcdNames& names, std::uint32_t revision) {
     std::string out = "# xmcd\n#\n# Track frame offsets:\n";
     for (std::uint32_t offset : toc.Offsets) out += "#\t" + std::to_string(offset) + "\n";
-    out += "#\n# Disc length: " + std::to_string(DiscSeconds(toc)) + " seconds\n#\n# Revision: 0\n";
+    out += "#\n# Disc length: " + std::to_string(DiscSeconds(toc)) + " seconds\n#\n";
+    out += "# Revision: " + std::to_string(revision) + "\n";
     out.append(OurMark).append(" 0.1\n#\n");
     WriteValue(out, "DISCID", DiscIdText(DiscId(toc)));
     WriteValue(out, "DTITLE", names.Artist + " / " + names.Title);

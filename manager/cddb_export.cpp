@@ -1,11 +1,14 @@
 #include "manager/cddb_export.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <ostream>
 
 #include "cddb/collection.h"
 #include "cddb/toc_file.h"
+#include "safefile/safe_read.h"
 
 namespace {
 
@@ -67,11 +70,22 @@ int RunCddbExport(const std::filesystem::path& folder, std::ostream& out, std::o
         err << "SORVMNGR: cannot make the folder " << folder.string() << "\n";
         return 1;
     }
+    // A missing database is an empty one; anything else under its name that
+    // cannot be read as a file is said so rather than taken as empty.
+    std::string reason;
+    safefile::Refusal refusal = safefile::Refusal::None;
+    int check = safefile::OpenForReading("SORVAN.RCD", &reason, &refusal);
+    if (check >= 0) ::close(check);
+    else if (refusal != safefile::Refusal::Missing) {
+        err << "SORVMNGR: SORVAN.RCD " << reason << "\n";
+        return 1;
+    }
     TManagerDatabase database;
     database.Init();
     database.Open("SORVAN.RCD");
     TCddbExportCounts counts = ExportCddb(database, cddb::ReadTocFile(cddb::TocFileName), folder);
-    out << "Exported " << counts.Written << " discs to " << folder.string() << "; skipped " << counts.NoToc
+    out << "Exported " << counts.Written << (counts.Written == 1 ? " disc" : " discs") << " to " << folder.string()
+        << "; skipped " << counts.NoToc
         << " whose table of contents is not on record (insert them in the player once more), " << counts.KeptOthers
         << " whose file another program wrote";
     if (counts.Failed) out << "; " << counts.Failed << " could not be written";

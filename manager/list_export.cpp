@@ -8,6 +8,7 @@
 
 #include "manager/artist_key.h"
 #include "manager/huge_buffer.h"
+#include "safefile/safe_write.h"
 
 using titledb::TRecordView;
 
@@ -164,18 +165,16 @@ std::string ListSummary(const TListCounts& counts, const std::string& path) {
 
 bool WriteListFile(TManagerDatabase& database, const std::vector<std::string>& artists, const std::string& path,
                    const std::string& shownPath, std::string& summary) {
-    // The body arrives in pieces of a few hundred kilobytes, which the
-    // stream hands on to the file mostly without copying them into its own
-    // small buffer.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) return false;
-    bool written = true;
-    auto write = [&](std::string_view piece) {
-        written = written && std::fwrite(piece.data(), 1, piece.size(), file.get()) == piece.size();
-    };
+    // The list goes to a new file beside the chosen name and replaces it
+    // whole: the folder may be shared, and a link or FIFO someone put under
+    // the name is neither written through nor waited on. The body arrives in
+    // pieces of a few hundred kilobytes, written as they come.
+    safefile::FileReplacer file;
+    if (!file.Open(path, {safefile::Links::Refuse, 0666})) return false;
+    auto write = [&](std::string_view piece) { file.Write(piece); };
     TListCounts counts;
     WriteListBody(database, artists, counts, write);
     summary = ListSummary(counts, shownPath);
     write(summary);
-    return std::fclose(file.release()) == 0 && written;
+    return file.Commit();
 }

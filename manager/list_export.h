@@ -25,8 +25,9 @@ void WriteListBody(TManagerDatabase& database, const std::vector<std::string>& a
 // "3 CDs and 4 tracks has been listed in" CR LF and the path, no line end.
 std::string ListSummary(const TListCounts& counts, const std::string& path);
 
-// Creates or empties the file at path and writes the whole list into it; the
+// Writes the whole list into a new file that then replaces the one at path
+// (a link or anything else that is not a regular file there is refused); the
 // summary it ends with comes back in summary. True only when every byte
-// reached the file and it was closed without error.
+// reached the file and it took the name.
 bool WriteListFile(TManagerDatabase& database, const std::vector<std::string>& artists, const std::string& path,
                    const std::string& shownPath, std::string& summary);

@@ -1,8 +1,10 @@
 #include "player/bitmap_file.h"
 
 #include <algorithm>
-#include <fstream>
+#include <ext/stdio_filebuf.h>  // a stream over a descriptor opened safely
 #include <vector>
+
+#include "safefile/safe_read.h"
 
 namespace {
 
@@ -87,8 +89,12 @@ HBITMAP BitmapFromFileBytes(const uint8_t* data, size_t size) {
 // before anything is allocated for it; then the rest in a few large reads.
 HBITMAP LoadBitmapFile(const char* path) {
     if (!path) return 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return 0;
+    // Opened without waiting, and only when it is a regular file: a FIFO or
+    // a device under the picture's name would hold the player for good.
+    int fd = safefile::OpenForReading(path);
+    if (fd < 0) return 0;
+    __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in | std::ios::binary);
+    std::istream file(&buffer);
     std::vector<uint8_t> bytes(FileHeaderSize);
     if (!file.read(reinterpret_cast<char*>(bytes.data()), FileHeaderSize) || bytes[0] != 'B' || bytes[1] != 'M')
         return 0;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "safefile/safe_read.h"
+
 namespace titledb {
 namespace {
 
@@ -53,10 +55,13 @@ void Step(int step) {
 int OpenDatabase(const char* name, bool* readOnly) {
     // One call that opens or creates, never truncates: the other program may
     // create the file at the same moment, and neither may empty it.
-    int fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // O_NONBLOCK: a FIFO under the name would otherwise hold the program in
+    // open() for good; it, a device or a folder is refused right after.
+    constexpr int Flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(name, O_RDWR | O_CREAT | Flags, 0666);
     *readOnly = fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
-    if (*readOnly) fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    return fd;
+    if (*readOnly) fd = ::open(name, O_RDONLY | Flags);
+    return fd < 0 ? fd : safefile::KeepIfRegular(fd);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

@@ -268,6 +268,12 @@ TEST_F(CueImage, FilesThatCannotBePlayedNameTheSheetTheLineAndTheFile) {
     std::filesystem::create_symlink("/dev/zero", dir / "zero.bin");
     std::filesystem::create_directories(dir / "inner");
     WriteBytes(dir.parent_path() / "outside.bin", std::string(2352, '\0'));
+    // Links in the sheet's folder are followed, and where they lead must be
+    // in the folder too.
+    std::filesystem::create_symlink(dir.parent_path() / "outside.bin", dir / "away.bin");
+    std::filesystem::create_symlink("../../outside.bin", dir / "inner" / "up.bin");
+    std::filesystem::create_symlink("..", dir / "inner" / "parent");
+    std::filesystem::create_symlink("fifo.bin", dir / "inner.bin");
     auto sheet = [](const std::string& name, const char* type, const char* index = "00:00:00") {
         return "REM written by a test\nFILE \"" + name + "\" " + type + "\n  TRACK 01 AUDIO\n    INDEX 01 " + index + "\n";
     };
@@ -287,7 +293,13 @@ TEST_F(CueImage, FilesThatCannotBePlayedNameTheSheetTheLineAndTheFile) {
         {sheet("deep.flac", "FLAC"), {"line 2", "\"deep.flac\"", "24-bit"}},
         {sheet("text.wav", "WAVE"), {"line 2", "\"text.wav\"", "not a WAVE, FLAC or AIFF"}},
         {sheet("fifo.bin", "BINARY"), {"line 2", "\"fifo.bin\" is not a regular file"}},
-        {sheet("zero.bin", "BINARY"), {"line 2", "\"zero.bin\" is not a regular file"}},
+        {sheet("zero.bin", "BINARY"), {"line 2", "outside the sheet's folder"}},
+        {sheet("away.bin", "BINARY"), {"line 2", "outside the sheet's folder"}},
+        {sheet("inner/up.bin", "BINARY"), {"line 2", "outside the sheet's folder"}},
+        // A link that stays in the folder is taken: the sheet fails later, on
+        // the file's length.
+        {sheet("inner/parent/inner/parent/short.bin", "BINARY", "00:00:11"), {"line 4", "beyond the end"}},
+        {sheet("inner.bin", "BINARY"), {"line 2", "\"inner.bin\" is not a regular file"}},
         {sheet("inner", "BINARY"), {"line 2", "\"inner\" is not a regular file"}},
     };
     for (const auto& c : cases) {

@@ -2,10 +2,12 @@
 // the table of contents, exact samples, per-channel volume; and bad images
 // and sim files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <random>
 
+#include "cdaudio/audio_output.h"
 #include "cdaudio/cdaudio.h"
 #include "cdaudio/image_writer.h"
 #include "cdaudio/renderer.h"
@@ -107,6 +109,31 @@ TEST_F(CdAudioImage, EachChannelIsScaledByItsLevel) {
         }
         EXPECT_EQ(wrong, 0u) << left << "/" << right;
     }
+}
+
+// The WAV output grows in place, so it is never opened through a link (one
+// planted in a shared folder would send the audio over someone's file) and
+// never waits on a FIFO.
+TEST(CdAudioBadInput, TheWavOutputIsWrittenOnlyAsARegularFile) {
+    auto dir = std::filesystem::temp_directory_path() / ("cdaudio-wav-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "victim") << "private";
+    std::filesystem::create_symlink(dir / "victim", dir / "link.wav");
+    ASSERT_EQ(::mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.wav");
+    const std::pair<const char*, const char*> cases[] = {
+        {"link.wav", "is a symbolic link"}, {"fifo.wav", "is not a regular file"}, {"folder.wav", "folder.wav"}};
+    for (const auto& [name, mentions] : cases) {
+        std::string error;
+        EXPECT_FALSE(WavOutput::Create(dir / name, &error)) << name;
+        EXPECT_NE(error.find(mentions), std::string::npos) << error;
+    }
+    std::ifstream victim(dir / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "private");
+    std::string error;
+    EXPECT_TRUE(WavOutput::Create(dir / "fresh.wav", &error)) << error;
+    EXPECT_EQ(std::filesystem::file_size(dir / "fresh.wav"), 44u);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(CdAudioBadInput, MissingOrMalformedImagesAndSimFilesGiveAClearError) {

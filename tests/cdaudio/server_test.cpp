@@ -350,6 +350,20 @@ TEST_F(CdAudioServerLife, AKilledServersVolumeAndWavOutputSurvive) {
     EXPECT_GT(std::filesystem::file_size(wav), first);
 }
 
+// A FIFO named as the simulated disc once held a new server right after it
+// bound its socket, and every program said "no device server" until it was
+// killed. Now the server answers and tells why it has no disc.
+TEST_F(CdAudioServerLife, ASimFileThatIsAFifoLeavesTheServerAnswering) {
+    std::filesystem::remove(root / "home" / "disc.sim");
+    ASSERT_EQ(::mkfifo((root / "home" / "disc.sim").c_str(), 0600), 0);
+    ::kill(ServerPid(), SIGKILL);
+    for (int i = 0; i < 100 && !ServersOf(root / "run").empty(); ++i) std::this_thread::sleep_for(20ms);
+    auto said = Fields(StatusTool());
+    EXPECT_NE(said["server pid"], "") << "no device server";
+    EXPECT_NE(said["error"].find("is not a regular file"), std::string::npos) << said["error"];
+    EXPECT_TRUE(std::filesystem::is_fifo(root / "home" / "disc.sim"));
+}
+
 // A started server keeps none of its starter's descriptors and does not
 // hold its starter's folder.
 TEST_F(CdAudioServerLife, AStartedServerLeavesItsStartersFilesAndFolder) {

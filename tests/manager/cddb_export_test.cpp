@@ -1,5 +1,6 @@
 // SORVMNGR --export-cddb: the database as a folder of CDDB files, which the
 // player's lookup then finds again.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -37,6 +38,21 @@ protected:
         return code;
     }
 
+    // The program itself, on the database and list of this folder, bounded
+    // in time; its exit code, what it said in said.txt.
+    int RunProgram() {
+        const auto here = std::filesystem::current_path();
+        const auto data = here / "xdg" / "sorvane";
+        std::filesystem::create_directories(data);
+        for (const char* name : {"SORVAN.RCD", "SORVAN.TOC"}) {
+            std::filesystem::remove(data / name);
+            std::filesystem::copy(name, data / name, std::filesystem::copy_options::copy_symlinks);
+        }
+        std::string command = "XDG_DATA_HOME='" + (here / "xdg").string() + "' timeout 60 '" SORVMNGR_PROGRAM
+                              "' --export-cddb '" + target.string() + "' > said.txt 2>&1";
+        return WEXITSTATUS(std::system(command.c_str()));
+    }
+
     std::filesystem::path target;
 };
 
@@ -64,13 +80,54 @@ TEST_F(CddbExportTest, OurFilesAreReplacedAndOthersKept) {
     std::ofstream(target / "18029803") << theirs;
     std::string said;
     EXPECT_EQ(Export(said), 0);
-    EXPECT_NE(said.find("Exported 1 discs"), std::string::npos) << said;
+    EXPECT_NE(said.find("Exported 1 disc to "), std::string::npos) << said;
     EXPECT_NE(said.find("1 whose file another program wrote"), std::string::npos) << said;
     EXPECT_EQ(Read(target / "18029803"), theirs);
 
     Write({Disc(FerryKey, "Renamed", {"x", "y"}, "Harbour Lights")});
     EXPECT_EQ(Export(said), 0);
     EXPECT_EQ(cddb::FindInCollection(target, Ferry)->Title, "Renamed");
+    EXPECT_NE(Read(target / "0b01ae02").find("\n# Revision: 1\n"), std::string::npos) << "a replacement is a new revision";
+}
+
+// The export folder shared with another user, who plants a link to one of
+// our files and a FIFO among the names the export writes: the program
+// neither writes through the link nor waits on the FIFO, and tells what it
+// could not write. (timeout: a hang fails the test rather than the suite.)
+TEST_F(CddbExportTest, APlantedLinkOrFifoInASharedFolderIsNeitherWrittenNorWaitedOn) {
+    std::filesystem::create_directories(target);
+    std::filesystem::permissions(target, std::filesystem::perms::all);
+    std::ofstream("private.txt") << "mine alone";
+    std::filesystem::permissions("private.txt", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const auto privateFile = std::filesystem::current_path() / "private.txt";
+    auto run = [&] { return RunProgram(); };
+    // Under the temporary names of old: they play no part.
+    std::filesystem::create_symlink(privateFile, target / "18029803.tmp");
+    ASSERT_EQ(::mkfifo((target / "0b01ae02.tmp").c_str(), 0666), 0);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(Read("said.txt").rfind("Exported 2 discs", 0), 0u) << Read("said.txt");
+    EXPECT_EQ(Read(privateFile), "mine alone");
+    EXPECT_EQ(cddb::FindInCollection(target, Quartet)->Title, "Moonshift");
+
+    // Under the discs' own names: refused, and the exit code says so.
+    std::filesystem::remove(target / "18029803");
+    std::filesystem::remove(target / "0b01ae02");
+    std::filesystem::create_symlink(privateFile, target / "18029803");
+    ASSERT_EQ(::mkfifo((target / "0b01ae02").c_str(), 0666), 0);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(Read("said.txt").rfind("Exported 0 discs", 0), 0u) << Read("said.txt");
+    EXPECT_NE(Read("said.txt").find("; 2 could not be written."), std::string::npos) << Read("said.txt");
+    EXPECT_EQ(Read(privateFile), "mine alone");
+    EXPECT_TRUE(std::filesystem::is_symlink(target / "18029803"));
+    EXPECT_TRUE(std::filesystem::is_fifo(target / "0b01ae02"));
+}
+
+// A database name that leads to a device is said to be unusable, at once.
+TEST_F(CddbExportTest, ADatabaseThatIsNoFileIsSaidSo) {
+    std::filesystem::remove("SORVAN.RCD");
+    std::filesystem::create_symlink("/dev/zero", "SORVAN.RCD");
+    EXPECT_EQ(RunProgram(), 1);
+    EXPECT_EQ(Read("said.txt"), "SORVMNGR: SORVAN.RCD is not a regular file\n");
 }
 
 TEST_F(CddbExportTest, TheProgramTakesTheOptionWithoutAWindow) {

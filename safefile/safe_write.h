@@ -1,0 +1,79 @@
+// Writing a file so that nobody else can choose where the bytes go: the new
+// content goes to a temporary file created exclusively (never through an
+// existing name or link) in the target's own folder, is flushed to disk, and
+// is renamed over the target, so that a reader sees the old file or the new
+// one, never half of one, and a FIFO, a device or a link planted in a shared
+// folder is neither written to nor waited on.
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace safefile {
+
+// What to do when the target's name is a symbolic link.
+enum class Links {
+    // Refuse to write: the file's folder may be shared with others, and a
+    // link there may have been planted by one of them.
+    Refuse,
+    // Write the file the link leads to and keep the link (a settings file
+    // kept as a link into a dotfiles repository). Only for files in the
+    // user's own folders. A link leading nowhere gets its file created
+    // where it points.
+    WriteThrough,
+};
+
+struct WriteOptions {
+    Links links = Links::Refuse;
+    // The permissions of a new file (the umask applies); a replaced file
+    // keeps its own.
+    mode_t newFileMode = 0644;
+};
+
+// Builds a file's new content in a temporary file beside it, then puts it in
+// place. A target that exists and is not a regular file (after the link,
+// with WriteThrough) is refused before anything is written. Abandoned (the
+// temporary removed) unless Commit succeeds.
+class FileReplacer {
+public:
+    FileReplacer() = default;
+    ~FileReplacer();
+    FileReplacer(const FileReplacer&) = delete;
+    FileReplacer& operator=(const FileReplacer&) = delete;
+
+    // Creates the temporary file; false with the reason when the target is
+    // refused or the folder cannot take a new file.
+    bool Open(const std::filesystem::path& target, const WriteOptions& options, std::string* reason = nullptr);
+
+    // The temporary file's descriptor, to write to (or -1 when not open).
+    int Descriptor() const { return fd_; }
+    bool Write(std::string_view bytes);
+
+    // Flushes the temporary file to disk and renames it over the target.
+    bool Commit(std::string* reason = nullptr);
+    void Abandon();
+
+    // Where the content will go (the link's target with WriteThrough).
+    const std::filesystem::path& Target() const { return target_; }
+
+private:
+    int fd_ = -1;
+    bool failed_ = false;
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+};
+
+// The whole content in one call.
+bool ReplaceFile(const std::filesystem::path& target, std::string_view bytes, const WriteOptions& options,
+                 std::string* reason = nullptr);
+
+// A descriptor to add lines at the end of a file (created when missing with
+// newFileMode), when the file is a regular one; -1 with the reason otherwise.
+// For a file in the user's own folder that other programs may append to at
+// the same time; everything else is written by replacing.
+int OpenForAppending(const std::filesystem::path& path, const WriteOptions& options, std::string* reason = nullptr);
+
+}  // namespace safefile

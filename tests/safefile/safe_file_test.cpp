@@ -1,0 +1,191 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "safefile/safe_read.h"
+#include "safefile/safe_write.h"
+
+namespace fs = std::filesystem;
+using safefile::Links;
+using safefile::Refusal;
+
+namespace {
+
+class SafeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("safefile-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path Put(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        return folder_ / name;
+    }
+    std::string Content(const std::string& name) {
+        std::ostringstream bytes;
+        bytes << std::ifstream(folder_ / name, std::ios::binary).rdbuf();
+        return bytes.str();
+    }
+    fs::path folder_;
+};
+
+// What stands where a regular file belongs, made in the test's folder.
+struct Kind {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& at)> make;
+    Refusal refusal;
+};
+
+const Kind Kinds[] = {
+    {"fifo", [](const fs::path&, const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+     Refusal::NotRegular},
+    {"device", [](const fs::path&, const fs::path& at) { fs::create_symlink("/dev/zero", at); }, Refusal::NotRegular},
+    {"folder", [](const fs::path&, const fs::path& at) { fs::create_directory(at); }, Refusal::NotRegular},
+    {"dangling link", [](const fs::path& folder, const fs::path& at) { fs::create_symlink(folder / "nowhere", at); },
+     Refusal::Missing},
+    {"link to a fifo",
+     [](const fs::path& folder, const fs::path& at) {
+         ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+         fs::create_symlink("pipe", at);
+     },
+     Refusal::NotRegular},
+};
+
+}  // namespace
+
+TEST_F(SafeFileTest, ReadingRefusesWhatIsNotARegularFileWithoutWaiting) {
+    for (const Kind& kind : Kinds) {
+        SCOPED_TRACE(kind.name);
+        fs::path at = folder_ / (std::string("in-") + kind.name);
+        kind.make(folder_, at);
+        std::string reason;
+        Refusal refusal = Refusal::None;
+        EXPECT_EQ(safefile::OpenForReading(at, &reason, &refusal), -1);
+        EXPECT_EQ(refusal, kind.refusal);
+        EXPECT_EQ(reason, safefile::ReasonText(kind.refusal));
+        EXPECT_FALSE(safefile::ReadWholeFile(at, 1 << 20));
+        EXPECT_FALSE(safefile::OpenStreamForReading(at));
+    }
+}
+
+TEST_F(SafeFileTest, ReadingTakesARegularFileAndALinkToOne) {
+    Put("plain", "some bytes");
+    fs::create_symlink("plain", folder_ / "link");
+    for (const char* name : {"plain", "link"}) {
+        SCOPED_TRACE(name);
+        int fd = safefile::OpenForReading(folder_ / name);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+        ::close(fd);
+        EXPECT_EQ(safefile::ReadWholeFile(folder_ / name, 100), "some bytes");
+    }
+    Refusal refusal = Refusal::None;
+    EXPECT_FALSE(safefile::ReadWholeFile(folder_ / "plain", 4, safefile::Overlong::Refuse, nullptr, &refusal));
+    EXPECT_EQ(refusal, Refusal::TooLarge);
+    EXPECT_EQ(safefile::ReadWholeFile(folder_ / "plain", 4, safefile::Overlong::Truncate), "some");
+    EXPECT_EQ(safefile::ReadWholeFile(folder_ / "plain", 10), "some bytes");
+    EXPECT_FALSE(safefile::ReadWholeFile(folder_ / "absent", 10, safefile::Overlong::Refuse, nullptr, &refusal));
+    EXPECT_EQ(refusal, Refusal::Missing);
+}
+
+TEST_F(SafeFileTest, ReplacingRefusesWhatIsNotARegularFileAndLeavesItAlone) {
+    fs::path victim = Put("victim", "private");
+    ::chmod(victim.c_str(), 0600);
+    for (Links links : {Links::Refuse, Links::WriteThrough}) {
+        for (const Kind& kind : Kinds) {
+            SCOPED_TRACE(std::string(kind.name) + (links == Links::Refuse ? " refusing links" : " through links"));
+            fs::path at = folder_ / (std::string("out-") + kind.name);
+            fs::remove_all(at);
+            fs::remove(folder_ / "pipe");
+            fs::remove(folder_ / "nowhere");
+            kind.make(folder_, at);
+            std::string reason;
+            bool written = safefile::ReplaceFile(at, "new", {links}, &reason);
+            // A link that leads nowhere, followed, gets its file made where
+            // it points; every other kind is refused.
+            if (links == Links::WriteThrough && kind.refusal == Refusal::Missing) {
+                EXPECT_TRUE(written) << reason;
+                EXPECT_EQ(Content("nowhere"), "new");
+                EXPECT_TRUE(fs::is_symlink(at));
+            } else {
+                EXPECT_FALSE(written);
+                EXPECT_FALSE(reason.empty());
+            }
+        }
+        // A link to someone's file: refused, or written through to it.
+        fs::remove(folder_ / "planted");
+        fs::create_symlink(victim, folder_ / "planted");
+        bool written = safefile::ReplaceFile(folder_ / "planted", "new", {links});
+        EXPECT_EQ(written, links == Links::WriteThrough);
+        EXPECT_EQ(Content("victim"), links == Links::WriteThrough ? "new" : "private");
+        EXPECT_TRUE(fs::is_symlink(folder_ / "planted"));
+    }
+    // Nothing left behind but what the cases made.
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
+TEST_F(SafeFileTest, ReplacingKeepsTheModeOfAReplacedFileAndGivesANewOneItsOwn) {
+    fs::path old = Put("old", "old");
+    ::chmod(old.c_str(), 0600);
+    ASSERT_TRUE(safefile::ReplaceFile(old, "newer", {}));
+    EXPECT_EQ(Content("old"), "newer");
+    struct stat info {};
+    ASSERT_EQ(::stat(old.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    mode_t mask = ::umask(022);
+    ASSERT_TRUE(safefile::ReplaceFile(folder_ / "fresh", "x", {Links::Refuse, 0640}));
+    ::umask(mask);
+    ASSERT_EQ(::stat((folder_ / "fresh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(SafeFileTest, AnAbandonedReplacementLeavesTheOldFile) {
+    Put("kept", "old");
+    {
+        safefile::FileReplacer file;
+        ASSERT_TRUE(file.Open(folder_ / "kept", {}));
+        EXPECT_TRUE(file.Write("half of the new"));
+    }
+    EXPECT_EQ(Content("kept"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(SafeFileTest, AppendingTakesOnlyARegularFile) {
+    Put("log", "one\n");
+    int fd = safefile::OpenForAppending(folder_ / "log", {});
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "two\n", 4), 4);
+    ::close(fd);
+    EXPECT_EQ(Content("log"), "one\ntwo\n");
+
+    fs::path victim = Put("victim", "private");
+    fs::create_symlink(victim, folder_ / "planted");
+    std::string reason;
+    EXPECT_EQ(safefile::OpenForAppending(folder_ / "planted", {Links::Refuse}, &reason), -1);
+    EXPECT_EQ(reason, "is a symbolic link");
+    EXPECT_EQ(Content("victim"), "private");
+
+    for (const Kind& kind : Kinds) {
+        if (kind.refusal == Refusal::Missing) continue;
+        SCOPED_TRACE(kind.name);
+        fs::path at = folder_ / (std::string("append-") + kind.name);
+        fs::remove(folder_ / "pipe");
+        kind.make(folder_, at);
+        EXPECT_EQ(safefile::OpenForAppending(at, {Links::WriteThrough}), -1);
+    }
+}
