@@ -8,12 +8,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <vector>
 
 #include "files.h"
+#include "safefile/safe_read.h"
+#include "safefile/safe_write.h"
 #include "text.h"
 
 namespace {
@@ -28,37 +29,30 @@ std::string_view Trim(std::string_view s) {
 // and reading it again for every key would stall the program.
 constexpr std::uintmax_t MaxProfileBytes = 1 << 20;
 
-// Why a settings file that exists cannot be taken; empty when it can (or
-// when it does not exist, which reads as an empty file).
-std::string Refusal(const std::filesystem::path& path) {
-    // Without waiting: a FIFO put in the file's place must not block.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? "" : std::strerror(errno);
-    struct stat st {};
+// The file's lines; an empty list when it does not exist; nothing, with the
+// reason in words, when it exists but is no settings file (not a regular
+// file, too big, unreadable). It is opened without waiting, so a FIFO put in
+// its place cannot block the program.
+std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path, std::string* refusal = nullptr) {
+    using safefile::Refusal;
+    Refusal kind = Refusal::None;
     std::string reason;
-    if (::fstat(fd, &st) != 0)
-        reason = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        reason = "it is not a regular file";
-    else if (static_cast<std::uintmax_t>(st.st_size) > MaxProfileBytes)
-        reason = "it is larger than 1 MiB";
-    ::close(fd);
-    return reason;
-}
-
-// The file's lines; an empty list when it does not exist; nothing when it
-// exists but cannot be read or is too big to be a settings file.
-std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path) {
+    auto bytes = safefile::ReadWholeFile(path, MaxProfileBytes, safefile::Overlong::Refuse, &reason, &kind);
+    if (!bytes) {
+        if (kind == Refusal::Missing) return std::vector<std::string>{};
+        if (refusal)
+            *refusal = kind == Refusal::TooLarge     ? "it is larger than 1 MiB"
+                       : kind == Refusal::NotRegular ? "it is not a regular file"
+                                                     : "it " + reason;
+        return std::nullopt;
+    }
     std::vector<std::string> lines;
-    if (!Refusal(path).empty()) return std::nullopt;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error) && !error) return lines;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string line;
-    while (in && std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+    for (std::string_view rest = *bytes; !rest.empty();) {
+        auto end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.emplace_back(line);
     }
     return lines;
 }
@@ -125,58 +119,49 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// The file a write lands in: a symbolic link is followed to its target, so
-// the link stays a link (a settings file kept elsewhere keeps its place).
-std::filesystem::path WriteTarget(const std::filesystem::path& path) {
+// The folders up to the file, each made private to the user when missing:
+// the settings, the saver's password among them, are nobody else's business.
+void MakeFolders(const std::filesystem::path& folder) {
+    if (folder.empty()) return;
     std::error_code error;
-    auto target = std::filesystem::weakly_canonical(path, error);
-    return error ? path : target;
-}
-
-enum class Replaced { Yes, No, FolderRefused };
-
-// Written to a fresh file beside the target and renamed over it, so a crash
-// or a full disk in the middle leaves the old file whole. The new file takes
-// the old one's permissions (a private 0600 file stays private); a file that
-// did not exist is created private to its user.
-Replaced ReplaceByRename(const std::filesystem::path& target, const std::string& text) {
-    auto pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return errno == EACCES || errno == EROFS || errno == EPERM ? Replaced::FolderRefused : Replaced::No;
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    bool ok = WriteAll(fd, text);
-    ok = (::close(fd) == 0) && ok;
-    // A rename is all or nothing, so a program killed at any moment leaves
-    // the old file or the new one. No fsync: ext4 and btrfs already flush a
-    // file renamed over another, and forcing it cost 10 to 20 ms a write.
-    if (ok && ::rename(pattern.c_str(), target.c_str()) == 0) return Replaced::Yes;
-    ::unlink(pattern.c_str());
-    return Replaced::No;
+    if (std::filesystem::exists(folder, error)) return;
+    MakeFolders(folder.parent_path());
+    ::mkdir(folder.c_str(), 0700);
 }
 
 // A writable file in a folder where no new file may be made (read-only
 // folder): rewritten where it is. The new text goes over the old before the
 // file is cut to its length, so at no moment is the file empty.
 bool RewriteInPlace(const std::filesystem::path& target, const std::string& text) {
-    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) ::fchmod(fd, 0600);
+    ok = ok && WriteAll(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
     return (::close(fd) == 0) && ok;
 }
 
+// Written to a temporary file made exclusively beside the target and
+// renamed over it, so a crash or a full disk in the middle leaves the old
+// file whole, and no link planted under the temporary's name is followed.
+// A link in the target's place is the user's own (a settings file kept in
+// another folder): the file it leads to is written, created when missing,
+// and the link stays. A target that is no regular file is refused. Settings
+// files are private to their user whatever mode they had.
 bool WriteLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
-    std::error_code error;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
+    MakeFolders(path.parent_path());
     std::string text;
     for (const auto& line : lines) text += line + "\r\n";
-    auto target = WriteTarget(path);
-    switch (ReplaceByRename(target, text)) {
-    case Replaced::Yes: return true;
-    case Replaced::FolderRefused: return std::filesystem::exists(target, error) && RewriteInPlace(target, text);
-    case Replaced::No: return false;
+    safefile::FileReplacer file;
+    if (!file.Open(path, {safefile::Links::WriteThrough, 0600})) {
+        const auto& target = file.Target();
+        auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+        return !target.empty() && ::access(folder.c_str(), W_OK) != 0 && RewriteInPlace(target, text);
     }
-    return false;
+    ::fchmod(file.Descriptor(), 0600);
+    file.Write(text);
+    return file.Commit();
 }
 
 }  // namespace
@@ -252,8 +237,8 @@ std::string ReadProfileString(const std::string& section, const std::string& key
 }
 
 std::optional<std::string> ProfileRefusal(const std::string& fileName) {
-    std::string reason = Refusal(ResolvePlatformFile(fileName));
-    if (reason.empty()) return std::nullopt;
+    std::string reason;
+    if (ReadLines(ResolvePlatformFile(fileName), &reason)) return std::nullopt;
     return reason;
 }
 

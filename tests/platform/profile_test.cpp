@@ -83,16 +83,18 @@ TEST_F(ProfileTest, MalformedFilesReadAsDefaults) {
     EXPECT_EQ(GetPrivateProfileInt("", "", 4, "TEST.INI"), 4);
 }
 
-// What a settings file is on disk, apart from its text, survives a write: its
-// permissions, a symbolic link that points to it, a folder that takes no
-// new files.
-TEST_F(ProfileTest, WritesKeepTheFilesModeAndLinks) {
+// What a settings file is on disk, apart from its text, survives a write:
+// a symbolic link that points to it, a folder that takes no new files. Its
+// mode does not: the file holds the saver's password and is made private.
+TEST_F(ProfileTest, WritesKeepLinksAndMakeTheFilePrivate) {
     Write("[ScreenSaver]\r\nPassword=KIC\r\n");
-    std::filesystem::permissions(dir_ / "TEST.INI", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_TRUE(WritePrivateProfileString("Screen Saver.Vantrel", "PWProtected", "1", "TEST.INI"));
-    struct stat st {};
-    ASSERT_EQ(::stat((dir_ / "TEST.INI").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    for (auto mode : {0644, 0600, 0664}) {
+        ASSERT_EQ(::chmod((dir_ / "TEST.INI").c_str(), static_cast<mode_t>(mode)), 0);
+        EXPECT_TRUE(WritePrivateProfileString("Screen Saver.Vantrel", "PWProtected", "1", "TEST.INI"));
+        struct stat st {};
+        ASSERT_EQ(::stat((dir_ / "TEST.INI").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << mode;
+    }
 
     std::filesystem::create_directories(dir_ / "elsewhere");
     std::filesystem::rename(dir_ / "TEST.INI", dir_ / "elsewhere" / "real.ini");
@@ -100,9 +102,47 @@ TEST_F(ProfileTest, WritesKeepTheFilesModeAndLinks) {
     EXPECT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", "XYZ", "TEST.INI"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "TEST.INI"));
     EXPECT_EQ(Read(), "[ScreenSaver]\r\nPassword=XYZ\r\n\r\n[Screen Saver.Vantrel]\r\nPWProtected=1\r\n");
-    ASSERT_EQ(::stat((dir_ / "elsewhere" / "real.ini").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "elsewhere"), {}), 1) << "a temporary file was left";
+}
+
+// A link whose file is gone (kept in a dotfiles folder not yet filled) gets
+// its file created where it points; the link stays a link.
+TEST_F(ProfileTest, ADanglingLinkGetsItsFileCreated) {
+    std::filesystem::create_directories(dir_ / "dotfiles");
+    std::filesystem::create_symlink("dotfiles/control.ini", dir_ / "TEST.INI");
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Vantrel", "PWProtected", 5, "TEST.INI"), 5);
+    EXPECT_TRUE(WritePrivateProfileString("Screen Saver.Vantrel", "PWProtected", "1", "TEST.INI"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "TEST.INI"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "dotfiles" / "control.ini"));
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Vantrel", "PWProtected", 5, "TEST.INI"), 1);
+}
+
+// Something other than a file in the settings file's place is neither read
+// (a FIFO would block the reader) nor replaced.
+TEST_F(ProfileTest, ATargetThatIsNoFileIsRefused) {
+    ASSERT_EQ(::mkfifo((dir_ / "FIFO.INI").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir_ / "FOLDER.INI");
+    for (const char* name : {"FIFO.INI", "FOLDER.INI"}) {
+        EXPECT_EQ(GetPrivateProfileInt("Sorvane", "a", 3, name), 3) << name;
+        EXPECT_FALSE(WritePrivateProfileString("Sorvane", "a", "1", name)) << name;
+        EXPECT_EQ(platform::ProfileRefusal(name), "it is not a regular file") << name;
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir_ / "FIFO.INI").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2) << "a temporary file was left";
+}
+
+// The settings folder and the folders above it that the first write makes
+// are private to the user.
+TEST_F(ProfileTest, TheFirstWriteMakesAPrivateFolder) {
+    setenv("SORVANE_HOME", (dir_ / "config" / "sorvane").c_str(), 1);
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", "KIC", "CONTROL.INI"));
+    for (auto folder : {dir_ / "config", dir_ / "config" / "sorvane"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
 }
 
 TEST_F(ProfileTest, NewFilesArePrivateToTheirUser) {
