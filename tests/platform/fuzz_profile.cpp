@@ -15,11 +15,22 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("fuzz_profile_" + std::to_string(::getpid()));
+        // In memory when the system has such a folder: every write is flushed
+        // to disk, and thousands of them would otherwise take minutes.
+        std::error_code error;
+        auto base = std::filesystem::is_directory("/dev/shm", error) ? std::filesystem::path("/dev/shm")
+                                                                      : std::filesystem::temp_directory_path();
+        auto d = base / ("fuzz_profile_" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
         setenv("SORVANE_HOME", d.c_str(), 1);
         return d;
     }();
+    static const struct Cleanup {
+        ~Cleanup() {
+            std::error_code error;
+            std::filesystem::remove_all(dir, error);
+        }
+    } cleanup;
     std::string text(reinterpret_cast<const char*>(data), size);
     {
         std::ofstream(dir / "FUZZ.INI", std::ios::binary | std::ios::trunc) << text;
