@@ -39,6 +39,7 @@ private:
     void Receive();
     Read ReadOne(std::optional<wire::Reply>& reply);
     int fd_ = -1;
+    std::filesystem::path runtime_;
     std::thread receiver_;
     std::mutex callMutex_;  // one request in flight at a time
     std::mutex mutex_;
@@ -54,6 +55,11 @@ private:
 // Connects to the server's socket in `runtime`, or starts the server and
 // waits for it under the start lock. Returns the socket or -1.
 int ConnectOrStartServer(const std::filesystem::path& runtime);
+// What the last failure to reach the server found, in words for a message
+// ("... does not answer within 500 ms", "... refuses connections", "the CD
+// device server exited: <its last log line>"); empty after an answer. The
+// same words are written once to stderr when they first occur.
+std::string ServerProblem();
 // The server program: SORVANE_CDSERVER, else sorvane-cdserver beside this
 // program (or in ../bin), else from PATH.
 std::string ServerProgram();
