@@ -33,6 +33,18 @@ bool Matches(const TXmcdFile& file, const TToc& toc) {
     return file.Offsets == toc.Offsets && (file.DiscSeconds == 0 || file.DiscSeconds == DiscSeconds(toc));
 }
 
+// A name is text with something to read in it: a file whose names are all
+// missing, blank or unreadable (lines too long, bytes of another kind of
+// file) names nothing, and must not blank the fields or hide what the disc
+// itself says.
+bool IsName(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
+}
+
+bool GivesNames(const TXmcdNames& names) {
+    return IsName(names.Artist) || IsName(names.Title) || std::any_of(names.Tracks.begin(), names.Tracks.end(), IsName);
+}
+
 }  // namespace
 
 std::optional<std::string> ReadCapped(const fs::path& file) {
@@ -46,7 +58,7 @@ std::optional<TXmcdNames> FindInCollection(const fs::path& folder, const TToc& t
         auto bytes = ReadCapped(candidate);
         if (!bytes) continue;
         TXmcdFile file = ReadXmcd(*bytes);
-        if (Matches(file, toc)) return file.Names;
+        if (Matches(file, toc) && GivesNames(file.Names)) return file.Names;
     }
     return std::nullopt;
 }

@@ -12,7 +12,8 @@ namespace cddb {
 // The names of the file for this disc: the one named by its id, first in the
 // folder itself, then in its sub-folders, whose track offsets (and disc
 // length, when it gives one) are the disc's. A file with the same id but
-// other offsets is another disc. Nothing when no file matches.
+// other offsets is another disc, and a file that gives no names at all is no
+// match either. Nothing when no file matches.
 std::optional<TXmcdNames> FindInCollection(const std::filesystem::path& folder, const TToc& toc);
 
 // Writes the disc's file into the folder itself (not into a genre folder).

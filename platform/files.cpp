@@ -16,11 +16,12 @@ std::filesystem::path FromEnv(const char* name) {
     return value && *value ? std::filesystem::path(value) : std::filesystem::path();
 }
 
-// Without HOME the home folder comes from the user database. Settings are
-// never looked for in a shared folder such as /tmp, where another user could
-// plant them (and, through WavFile=, make this user's server overwrite any
-// file the user owns).
-std::filesystem::path Home() {
+}  // namespace
+
+// Settings are never looked for in a shared folder such as /tmp, where
+// another user could plant them (and, through WavFile=, make this user's
+// server overwrite any file the user owns).
+std::filesystem::path HomeDirectory() {
     if (auto home = FromEnv("HOME"); !home.empty()) return home;
     std::vector<char> buffer(16384);
     passwd entry{}, *found = nullptr;
@@ -31,6 +32,8 @@ std::filesystem::path Home() {
               << "; set HOME or SORVANE_HOME\n";
     std::exit(1);
 }
+
+namespace {
 
 // A folder of this user's alone: made with mode 0700 when missing, refused
 // when it is a link, not a folder, someone else's or open to others.
@@ -44,12 +47,12 @@ bool MakePrivateFolder(const std::filesystem::path& dir, struct stat* st) {
 std::filesystem::path PlatformDirectory() {
     if (auto dir = FromEnv("SORVANE_HOME"); !dir.empty()) return dir;
     if (auto dir = FromEnv("XDG_CONFIG_HOME"); !dir.empty()) return dir / "sorvane";
-    return Home() / ".config" / "sorvane";
+    return HomeDirectory() / ".config" / "sorvane";
 }
 
 std::filesystem::path UserDataDirectory() {
     if (auto dir = FromEnv("XDG_DATA_HOME"); !dir.empty()) return dir / "sorvane";
-    return Home() / ".local" / "share" / "sorvane";
+    return HomeDirectory() / ".local" / "share" / "sorvane";
 }
 
 // The programs live in <prefix>/bin and what ships with them in
@@ -76,7 +79,7 @@ std::filesystem::path RuntimeDirectory() {
     // Taken (in /tmp anyone may create the name first): a folder in the
     // user's home takes its place, and the user learns why.
     std::error_code error;
-    auto fallback = Home() / ".cache" / "sorvane";
+    auto fallback = HomeDirectory() / ".cache" / "sorvane";
     std::filesystem::create_directories(fallback, error);
     fallback /= "run";
     struct stat own {};

@@ -8,6 +8,11 @@
 
 namespace platform {
 
+// HOME, else the user database's home folder for this user. A user with
+// neither is told so and the program ends, rather than keep its files in a
+// folder such as /tmp where another user could plant them.
+std::filesystem::path HomeDirectory();
+
 // SORVANE_HOME when set, else $XDG_CONFIG_HOME/sorvane, else ~/.config/sorvane.
 std::filesystem::path PlatformDirectory();
 

@@ -8,12 +8,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <vector>
 
 #include "files.h"
+#include "safefile/safe_read.h"
+#include "safefile/safe_write.h"
 #include "text.h"
 
 namespace {
@@ -28,23 +29,30 @@ std::string_view Trim(std::string_view s) {
 // and reading it again for every key would stall the program.
 constexpr std::uintmax_t MaxProfileBytes = 1 << 20;
 
-// The file's lines; an empty list when it does not exist; nothing when it
-// exists but cannot be read or is too big to be a settings file.
-std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path) {
-    std::vector<std::string> lines;
-    std::error_code error;
-    auto size = std::filesystem::file_size(path, error);
-    if (error) {
-        if (!std::filesystem::exists(path, error) && !error) return lines;
+// The file's lines; an empty list when it does not exist; nothing, with the
+// reason in words, when it exists but is no settings file (not a regular
+// file, too big, unreadable). It is opened without waiting, so a FIFO put in
+// its place cannot block the program.
+std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path, std::string* refusal = nullptr) {
+    using safefile::Refusal;
+    Refusal kind = Refusal::None;
+    std::string reason;
+    auto bytes = safefile::ReadWholeFile(path, MaxProfileBytes, safefile::Overlong::Refuse, &reason, &kind);
+    if (!bytes) {
+        if (kind == Refusal::Missing) return std::vector<std::string>{};
+        if (refusal)
+            *refusal = kind == Refusal::TooLarge     ? "it is larger than 1 MiB"
+                       : kind == Refusal::NotRegular ? "it is not a regular file"
+                                                     : "it " + reason;
         return std::nullopt;
     }
-    if (size > MaxProfileBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string line;
-    while (in && std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+    std::vector<std::string> lines;
+    for (std::string_view rest = *bytes; !rest.empty();) {
+        auto end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.emplace_back(line);
     }
     return lines;
 }
@@ -67,6 +75,23 @@ std::optional<std::pair<std::string_view, std::string_view>> KeyValue(std::strin
     return std::make_pair(Trim(trimmed.substr(0, eq)), Trim(trimmed.substr(eq + 1)));
 }
 
+// One pair of double quotes around a value is not part of it, as on the
+// old platform, so that a value may begin or end with blanks.
+std::string_view Unquoted(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+// A value as it is written into its line, so that this reader (and any
+// other that trims blanks and one pair of quotes) gets it back exactly:
+// quoted when reading it bare would change it. Nothing for a value that
+// no line can hold.
+std::optional<std::string> StoredForm(std::string_view value) {
+    if (value.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
+    if (Unquoted(Trim(value)) == value) return std::string(value);
+    return "\"" + std::string(value) + "\"";
+}
+
 std::optional<std::string> Lookup(const char* section, const char* key, const char* fileName) {
     if (!section || !key || !fileName) return std::nullopt;
     bool inSection = false;
@@ -77,10 +102,7 @@ std::optional<std::string> Lookup(const char* section, const char* key, const ch
             inSection = platform::SameTextNoCase(*name, section);
         } else if (inSection) {
             if (auto kv = KeyValue(line); kv && platform::SameTextNoCase(kv->first, key)) {
-                std::string_view value = kv->second;
-                if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                    value = value.substr(1, value.size() - 2);
-                return std::string(value);
+                return std::string(Unquoted(kv->second));
             }
         }
     }
@@ -97,58 +119,49 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// The file a write lands in: a symbolic link is followed to its target, so
-// the link stays a link (a settings file kept elsewhere keeps its place).
-std::filesystem::path WriteTarget(const std::filesystem::path& path) {
+// The folders up to the file, each made private to the user when missing:
+// the settings, the saver's password among them, are nobody else's business.
+void MakeFolders(const std::filesystem::path& folder) {
+    if (folder.empty()) return;
     std::error_code error;
-    auto target = std::filesystem::weakly_canonical(path, error);
-    return error ? path : target;
-}
-
-enum class Replaced { Yes, No, FolderRefused };
-
-// Written to a fresh file beside the target and renamed over it, so a crash
-// or a full disk in the middle leaves the old file whole. The new file takes
-// the old one's permissions (a private 0600 file stays private); a file that
-// did not exist is created private to its user.
-Replaced ReplaceByRename(const std::filesystem::path& target, const std::string& text) {
-    auto pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return errno == EACCES || errno == EROFS || errno == EPERM ? Replaced::FolderRefused : Replaced::No;
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    bool ok = WriteAll(fd, text);
-    ok = (::close(fd) == 0) && ok;
-    // A rename is all or nothing, so a program killed at any moment leaves
-    // the old file or the new one. No fsync: ext4 and btrfs already flush a
-    // file renamed over another, and forcing it cost 10 to 20 ms a write.
-    if (ok && ::rename(pattern.c_str(), target.c_str()) == 0) return Replaced::Yes;
-    ::unlink(pattern.c_str());
-    return Replaced::No;
+    if (std::filesystem::exists(folder, error)) return;
+    MakeFolders(folder.parent_path());
+    ::mkdir(folder.c_str(), 0700);
 }
 
 // A writable file in a folder where no new file may be made (read-only
 // folder): rewritten where it is. The new text goes over the old before the
 // file is cut to its length, so at no moment is the file empty.
 bool RewriteInPlace(const std::filesystem::path& target, const std::string& text) {
-    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) ::fchmod(fd, 0600);
+    ok = ok && WriteAll(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
     return (::close(fd) == 0) && ok;
 }
 
+// Written to a temporary file made exclusively beside the target and
+// renamed over it, so a crash or a full disk in the middle leaves the old
+// file whole, and no link planted under the temporary's name is followed.
+// A link in the target's place is the user's own (a settings file kept in
+// another folder): the file it leads to is written, created when missing,
+// and the link stays. A target that is no regular file is refused. Settings
+// files are private to their user whatever mode they had.
 bool WriteLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
-    std::error_code error;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
+    MakeFolders(path.parent_path());
     std::string text;
     for (const auto& line : lines) text += line + "\r\n";
-    auto target = WriteTarget(path);
-    switch (ReplaceByRename(target, text)) {
-    case Replaced::Yes: return true;
-    case Replaced::FolderRefused: return std::filesystem::exists(target, error) && RewriteInPlace(target, text);
-    case Replaced::No: return false;
+    safefile::FileReplacer file;
+    if (!file.Open(path, {safefile::Links::WriteThrough, 0600})) {
+        const auto& target = file.Target();
+        auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+        return !target.empty() && ::access(folder.c_str(), W_OK) != 0 && RewriteInPlace(target, text);
     }
-    return false;
+    ::fchmod(file.Descriptor(), 0600);
+    file.Write(text);
+    return file.Commit();
 }
 
 }  // namespace
@@ -177,6 +190,8 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {
     if (!section || !fileName) return FALSE;
+    std::optional<std::string> stored = value ? StoredForm(value) : std::string();
+    if (!stored) return FALSE;  // a line break would cut the value and start a line of its own
     auto path = platform::ResolvePlatformFile(fileName);
     auto read = ReadLines(path);
     if (!read) return FALSE;  // never replace what could not be read
@@ -198,7 +213,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     } else if (!value) {
         if (keyLine >= 0) lines.erase(lines.begin() + keyLine);
     } else {
-        std::string entry = std::string(key) + "=" + value;
+        std::string entry = std::string(key) + "=" + *stored;
         if (keyLine >= 0) {
             lines[keyLine] = entry;
         } else if (sectionLine >= 0) {
@@ -219,5 +234,22 @@ namespace platform {
 std::string ReadProfileString(const std::string& section, const std::string& key,
                               const std::string& defaultValue, const std::string& fileName) {
     return Lookup(section.c_str(), key.c_str(), fileName.c_str()).value_or(defaultValue);
+}
+
+std::optional<std::string> ProfileRefusal(const std::string& fileName) {
+    std::string reason;
+    if (ReadLines(ResolvePlatformFile(fileName), &reason)) return std::nullopt;
+    return reason;
+}
+
+std::optional<std::filesystem::path> SetRefusedProfileAside(const std::string& fileName) {
+    if (!ProfileRefusal(fileName)) return std::nullopt;
+    auto path = ResolvePlatformFile(fileName);
+    auto aside = path;
+    aside += ".bad";
+    std::error_code error;
+    std::filesystem::rename(path, aside, error);
+    if (error) return std::nullopt;
+    return aside;
 }
 }  // namespace platform

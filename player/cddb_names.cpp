@@ -1,9 +1,8 @@
 #include "player/cddb_names.h"
 
-#include <cstdlib>
-
 #include "cddb/collection.h"
 #include "cddb/toc_file.h"
+#include "platform/files.h"
 #include "platform/profile.h"
 #include "player/player_ids.h"
 
@@ -30,11 +29,6 @@ TDiscNames FieldTexts(const cddb::TXmcdNames& names) {
     return fields;
 }
 
-std::filesystem::path Home() {
-    const char* home = std::getenv("HOME");
-    return home ? home : "";
-}
-
 }  // namespace
 
 // The drive counts MSF addresses from the start of the program area: track 1
@@ -59,11 +53,11 @@ std::optional<cddb::TToc> ReadDiscToc(TCdAudio& cd, BYTE trackCount) {
 
 std::optional<std::filesystem::path> CddbFolder() {
     std::string folder = platform::ReadProfileString("CDDB", "Folder", "", player::SettingsFile);
-    if (folder.starts_with("~/")) return Home() / folder.substr(2);
+    if (folder.starts_with("~/")) return platform::HomeDirectory() / folder.substr(2);
     if (!folder.empty()) return std::filesystem::path(folder);
     std::error_code error;
-    std::filesystem::path fallback = Home() / ".cddb";
-    if (!Home().empty() && std::filesystem::is_directory(fallback, error)) return fallback;
+    std::filesystem::path fallback = platform::HomeDirectory() / ".cddb";
+    if (std::filesystem::is_directory(fallback, error)) return fallback;
     return std::nullopt;
 }
 

@@ -1,6 +1,9 @@
 #include "saver/ask_password_dialog.h"
 
+#include <string>
+
 #include "platform/ansi.h"
+#include "platform/msgbox.h"
 #include "saver/saver_ids.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
@@ -35,19 +38,27 @@ void TAskPasswordDialog::Command(int id, int notifyCode) {
 }
 
 // The typed text is compared in its encoded form only and erased from the
-// box and from memory at once; a wrong one draws no message.
+// box and from memory at once; a wrong one draws no message. A settings
+// file that cannot be read leaves no password to compare with: nothing
+// unlocks, and the user learns why and where to mend it.
 void TAskPasswordDialog::CheckPassword() {
     char typed[PasswordBuffer] = "";
     GetDlgItemText(Handle(), IdTypedPassword, typed, sizeof typed);
     SetDlgItemText(Handle(), IdTypedPassword, "");
     char stored[PasswordBuffer] = "";
-    ReadStoredPassword(stored);
+    const bool usable = ReadStoredPassword(stored);
     EncodePassword(typed);
     ShowWindow(Handle(), SW_HIDE);
-    const bool unlocked = lstrcmpi(typed, stored) == 0;
+    const bool unlocked = usable && lstrcmpi(typed, stored) == 0;
     ForgetText(typed, sizeof typed);
     ForgetText(stored, sizeof stored);
     if (unlocked) PostMessage(SaverWindow, WM_CLOSESAVER, 0, 0);
+    if (!usable) {
+        const std::string text = "The password cannot be checked: CONTROL.INI cannot be read (" +
+                                 SettingsRefusal().value_or("it changed while being read") +
+                                 "). Set a new password in the screen saver's configuration.";
+        BWCCMessageBox(Handle(), text.c_str(), AppTitle, MB_ICONSTOP);
+    }
     DestroyWindow(Handle());
 }
 

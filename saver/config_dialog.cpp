@@ -1,5 +1,8 @@
 #include "saver/config_dialog.h"
 
+#include <string>
+
+#include "platform/msgbox.h"
 #include "saver/change_password_dialog.h"
 #include "saver/saver_ids.h"
 #include "saver/saver_settings.h"
@@ -11,6 +14,13 @@ TConfigDialog::TConfigDialog() : TDialog(nullptr, "ConfigDialog") {}
 void TConfigDialog::SetupWindow() {
     Protected_ = ReadProtected();
     ShowProtected();
+    if (auto refusal = SettingsRefusal()) {
+        const std::string text = "CONTROL.INI cannot be read: " + *refusal +
+                                 ". Password protection stays on and no password ends the screen saver until you "
+                                 "set a new password or press OK here; the unreadable file is then kept as "
+                                 "CONTROL.INI.bad.";
+        BWCCMessageBox(Handle(), text.c_str(), AppTitle, MB_ICONSTOP);
+    }
 }
 
 // "Set password" is open exactly while the box is ticked.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cdaudio/client/client.h"
 #include "cdaudio/client/shared_drive.h"
 #include "cdaudio/client/shared_drive_guard.h"
 
@@ -81,8 +82,11 @@ int main(int argc, char** argv) {
     auto info = cdaudio::SharedDriveInfo();
     if (info) std::printf("server pid: %d\n%s\n", info->pid, info->text.c_str());
     if (result != 0) {
-        std::fprintf(stderr, "sorvane-cdstatus: cannot open the CD device (error %u)%s\n", result,
-                     info ? "" : ": no device server");
+        // What the client found on the way (no answer in time, refused, the
+        // server's last words when it exited), not a guess.
+        std::string found = info ? "" : cdaudio::ServerProblem();
+        std::fprintf(stderr, "sorvane-cdstatus: cannot open the CD device (error %u)%s%s\n", result,
+                     found.empty() ? "" : ": ", found.c_str());
         return 2;
     }
     int code = 0;

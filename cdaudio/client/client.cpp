@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <mutex>
 
 #include "cdaudio/wire/server_paths.h"
 
@@ -22,8 +24,31 @@ namespace {
 constexpr auto kReplyTimeout = std::chrono::milliseconds(500);
 constexpr int kStartTimeoutMs = 5000;
 
-int TryConnect(const std::filesystem::path& path) {
+std::mutex problemMutex;
+std::string problem;      // what the last failure found
+std::string problemSaid;  // the last one written to stderr
+
+// Keeps what a failure found for ServerProblem and tells the user once, on
+// stderr, rather than on every poll of the drive.
+void Found(const std::string& what) {
+    std::lock_guard lock(problemMutex);
+    problem = what;
+    if (what == problemSaid) return;
+    problemSaid = what;
+    std::cerr << "sorvane: " << what << "\n";
+}
+
+void Reached() {
+    std::lock_guard lock(problemMutex);
+    problem.clear();
+}
+
+std::string InFolder(const std::filesystem::path& runtime) { return "the CD device server in " + runtime.string(); }
+
+// A socket connected to the server, or -1 with the connect's errno in *error.
+int TryConnect(const std::filesystem::path& path, int* error = nullptr) {
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (error) *error = fd < 0 ? errno : ENAMETOOLONG;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (fd < 0 || path.string().size() >= sizeof address.sun_path) {
@@ -36,6 +61,7 @@ int TryConnect(const std::filesystem::path& path) {
     timeval timeout{0, 500'000};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (error) *error = errno;
         ::close(fd);
         return -1;
     }
@@ -100,46 +126,97 @@ bool ServerLives(const std::filesystem::path& runtime) {
     return held;
 }
 
-void SayNotAnswering(const std::filesystem::path& runtime) {
-    static bool said = false;
-    if (said) return;
-    said = true;
-    std::cerr << "sorvane: the CD device server in " << runtime.string()
-              << " is running but does not answer; no second server is started\n";
+// Why a living server could not be connected to: its queue of waiting
+// connections full (it is stopped or cannot accept), or no listener.
+void SayNotConnecting(const std::filesystem::path& runtime, int error) {
+    if (error == EAGAIN || error == ETIMEDOUT)
+        Found(InFolder(runtime) + " is running but does not answer (no connection within 500 ms); no second server is started");
+    else if (error == ECONNREFUSED || error == ENOENT)
+        Found(InFolder(runtime) + " is running but refuses connections; no second server is started");
+    else
+        Found("cannot connect to " + InFolder(runtime) + ": " + std::strerror(error));
+}
+
+std::uintmax_t LogSize(const std::filesystem::path& runtime) {
+    std::error_code error;
+    auto size = std::filesystem::file_size(ServerLogPath(runtime), error);
+    return error ? 0 : size;
+}
+
+// The last line the server wrote to its log after `from`; empty when none.
+std::string LastLogLine(const std::filesystem::path& runtime, std::uintmax_t from) {
+    std::ifstream log(ServerLogPath(runtime), std::ios::binary);
+    log.seekg(static_cast<std::streamoff>(from));
+    std::string line, last;
+    while (std::getline(log, line))
+        if (!line.empty()) last = line;
+    return last.substr(0, 500);
+}
+
+// Starts a server and waits for its socket. A server that logs something
+// and holds no instance lock has exited: its last line says why. (The lock
+// is looked at only then, so that this program never holds it while a
+// starting server tries to take it.)
+int StartAndConnect(const std::filesystem::path& runtime) {
+    auto socket = ServerSocketPath(runtime);
+    const auto logged = LogSize(runtime);
+    StartServer(ServerProgram());
+    int fd = -1;
+    for (int waited = 0; fd < 0 && waited < kStartTimeoutMs; waited += 20) {
+        ::usleep(20'000);
+        fd = TryConnect(socket);
+        if (fd < 0 && LogSize(runtime) != logged && !ServerLives(runtime)) break;
+    }
+    if (fd >= 0) return fd;
+    if (auto line = LastLogLine(runtime, logged); !line.empty() && !ServerLives(runtime))
+        Found("the CD device server exited: " + line);
+    else
+        Found("the CD device server did not start within 5 s (" + ServerProgram() + ")");
+    return -1;
 }
 
 }  // namespace
 
 int ConnectOrStartServer(const std::filesystem::path& runtime) {
-    if (runtime.empty()) return -1;
+    if (runtime.empty()) {
+        Found("no private runtime folder for the CD device server");
+        return -1;
+    }
     auto socket = ServerSocketPath(runtime);
     if (int fd = TryConnect(socket); fd >= 0) return fd;
     // Two programs starting at once: the start lock makes the second wait for
     // the first one's server instead of starting its own.
     int lock = ::open(ServerStartLockPath(runtime).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0) return -1;
+    if (lock < 0) {
+        Found("cannot reach " + InFolder(runtime) + ": " + std::strerror(errno));
+        return -1;
+    }
     int fd = -1;
     if (LockWithin(lock)) {
-        fd = TryConnect(socket);
-        if (fd < 0 && ServerLives(runtime)) {
-            SayNotAnswering(runtime);
-        } else if (fd < 0) {
-            StartServer(ServerProgram());
-            for (int waited = 0; fd < 0 && waited < kStartTimeoutMs; waited += 20) {
-                ::usleep(20'000);
-                fd = TryConnect(socket);
-            }
-        }
+        int error = 0;
+        fd = TryConnect(socket, &error);
+        if (fd < 0 && ServerLives(runtime))
+            SayNotConnecting(runtime, error);
+        else if (fd < 0)
+            fd = StartAndConnect(runtime);
+    } else {
+        Found(InFolder(runtime) + " is being started by another program that has not finished within 5 s");
     }
     ::close(lock);
     return fd;
+}
+
+std::string ServerProblem() {
+    std::lock_guard lock(problemMutex);
+    return problem;
 }
 
 ServerConnection::~ServerConnection() { Disconnect(); }
 
 bool ServerConnection::Connect() {
     Disconnect();
-    fd_ = ConnectOrStartServer(platform::RuntimeDirectory());
+    runtime_ = platform::RuntimeDirectory();
+    fd_ = ConnectOrStartServer(runtime_);
     if (fd_ < 0) return false;
     {
         std::lock_guard lock(mutex_);
@@ -202,7 +279,15 @@ std::optional<wire::Reply> ServerConnection::Call(wire::Request request) {
     answered_.wait_for(lock, kReplyTimeout, [&] { return reply || broken_; });
     std::optional<wire::Reply> answer = std::move(reply);
     waiting_.erase(request.sequence);
-    if (!answer && !broken_) abandoned_.insert(request.sequence);
+    bool closed = broken_;
+    if (!answer && !closed) abandoned_.insert(request.sequence);
+    lock.unlock();
+    if (answer)
+        Reached();
+    else if (closed)
+        Found(InFolder(runtime_) + " closed the connection without an answer");
+    else
+        Found(InFolder(runtime_) + " does not answer within 500 ms");
     return answer;
 }
 

@@ -43,6 +43,7 @@ private:
     void Read();
 
     int fd_ = -1;
+    std::filesystem::path runtime_;
     std::thread reader_;
     mutable std::mutex mutex_;
     std::condition_variable answered_;
@@ -59,6 +60,11 @@ private:
 // Connects to the server's socket in `runtime`, or starts the server and
 // waits for it under the start lock. Returns the socket or -1.
 int ConnectOrStartServer(const std::filesystem::path& runtime);
+// What the last failure to reach the server found, in words for a message
+// ("... does not answer within 500 ms", "... refuses connections", "the CD
+// device server exited: <its last log line>"); empty after an answer. The
+// same words are written once to stderr when they first occur.
+std::string ServerProblem();
 // The server program: SORVANE_CDSERVER, else sorvane-cdserver beside this
 // program (or in ../bin), else from PATH.
 std::string ServerProgram();

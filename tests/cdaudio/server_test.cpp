@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <poll.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -535,6 +537,64 @@ TEST_F(CdAudioServerLife, BadRequestsAreLoggedWithARateLimit) {
     for (std::string line; std::getline(log, line);) lines += line.find("malformed") != std::string::npos;
     EXPECT_GE(lines, 1);
     EXPECT_LE(lines, 2);
+}
+
+// A program that cannot use the drive says what it found, not a guess: a
+// server that holds its lock but refuses connections, one that exited (its
+// last log line), one that is stopped (no answer in time).
+TEST_F(CdAudioServerLife, AProgramThatCannotReachTheServerSaysWhatItFound) {
+    int running = ServerPid();
+    ASSERT_GT(running, 0);
+    UninstallDrive();
+    ::kill(running, SIGKILL);
+    for (int i = 0; i < 100 && !ServersOf(root / "run").empty(); ++i) std::this_thread::sleep_for(20ms);
+
+    {  // A living server (it holds the lock) with no listener on its socket.
+        int lock = ::open(ServerLockPath(Run()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        std::filesystem::remove(ServerSocketPath(Run()));
+        int unbound = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, ServerSocketPath(Run()).c_str());
+        ASSERT_EQ(::bind(unbound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        std::string said = StatusTool();
+        EXPECT_NE(said.find("refuses connections"), std::string::npos) << said;
+        EXPECT_EQ(said.find("no device server"), std::string::npos) << said;
+        ::close(unbound);
+        ::close(lock);
+        std::filesystem::remove(ServerSocketPath(Run()));
+    }
+    {  // A server that cannot run: its last words in the log are shown.
+        auto fake = root / "home" / "fake-server";
+        std::ofstream(fake) << "#!/bin/sh\necho 'sorvane-cdserver: starting' >> \"$XDG_RUNTIME_DIR/sorvane/cdserver.log\"\n"
+                            << "echo 'sorvane: HOME is not set and the user database has no home folder' >> "
+                            << "\"$XDG_RUNTIME_DIR/sorvane/cdserver.log\"\nexit 1\n";
+        std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+        ::setenv("SORVANE_CDSERVER", fake.c_str(), 1);
+        auto started = std::chrono::steady_clock::now();
+        std::string said = StatusTool();
+        auto took = std::chrono::steady_clock::now() - started;
+        ::unsetenv("SORVANE_CDSERVER");
+        EXPECT_NE(said.find("the CD device server exited: sorvane: HOME is not set"), std::string::npos) << said;
+        EXPECT_LT(took, 4s) << "an exited server is seen before the start's time is up";
+    }
+    {  // A stopped server: no answer within the bound.
+        UseSharedDrive();
+        device = Open();
+        int pid = ServerPid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        std::string said = StatusTool();
+        DWORD mode = 0;
+        EXPECT_NE(Status(MCI_STATUS_MODE, &mode), 0u);
+        std::string here = ServerProblem();
+        ::kill(pid, SIGCONT);
+        EXPECT_NE(said.find("does not answer"), std::string::npos) << said;
+        EXPECT_NE(here.find("does not answer within 500 ms"), std::string::npos) << here;
+        EXPECT_TRUE(AnswersAgain());
+        EXPECT_EQ(ServerProblem(), "") << "an answer clears it";
+    }
 }
 
 }  // namespace

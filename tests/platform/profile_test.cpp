@@ -83,16 +83,18 @@ TEST_F(ProfileTest, MalformedFilesReadAsDefaults) {
     EXPECT_EQ(GetPrivateProfileInt("", "", 4, "TEST.INI"), 4);
 }
 
-// What a settings file is on disk, apart from its text, survives a write: its
-// permissions, a symbolic link that points to it, a folder that takes no
-// new files.
-TEST_F(ProfileTest, WritesKeepTheFilesModeAndLinks) {
+// What a settings file is on disk, apart from its text, survives a write:
+// a symbolic link that points to it, a folder that takes no new files. Its
+// mode does not: the file holds the saver's password and is made private.
+TEST_F(ProfileTest, WritesKeepLinksAndMakeTheFilePrivate) {
     Write("[ScreenSaver]\r\nPassword=KIC\r\n");
-    std::filesystem::permissions(dir_ / "TEST.INI", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_TRUE(WritePrivateProfileString("Screen Saver.Vantrel", "PWProtected", "1", "TEST.INI"));
-    struct stat st {};
-    ASSERT_EQ(::stat((dir_ / "TEST.INI").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    for (auto mode : {0644, 0600, 0664}) {
+        ASSERT_EQ(::chmod((dir_ / "TEST.INI").c_str(), static_cast<mode_t>(mode)), 0);
+        EXPECT_TRUE(WritePrivateProfileString("Screen Saver.Vantrel", "PWProtected", "1", "TEST.INI"));
+        struct stat st {};
+        ASSERT_EQ(::stat((dir_ / "TEST.INI").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << mode;
+    }
 
     std::filesystem::create_directories(dir_ / "elsewhere");
     std::filesystem::rename(dir_ / "TEST.INI", dir_ / "elsewhere" / "real.ini");
@@ -100,9 +102,47 @@ TEST_F(ProfileTest, WritesKeepTheFilesModeAndLinks) {
     EXPECT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", "XYZ", "TEST.INI"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "TEST.INI"));
     EXPECT_EQ(Read(), "[ScreenSaver]\r\nPassword=XYZ\r\n\r\n[Screen Saver.Vantrel]\r\nPWProtected=1\r\n");
-    ASSERT_EQ(::stat((dir_ / "elsewhere" / "real.ini").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "elsewhere"), {}), 1) << "a temporary file was left";
+}
+
+// A link whose file is gone (kept in a dotfiles folder not yet filled) gets
+// its file created where it points; the link stays a link.
+TEST_F(ProfileTest, ADanglingLinkGetsItsFileCreated) {
+    std::filesystem::create_directories(dir_ / "dotfiles");
+    std::filesystem::create_symlink("dotfiles/control.ini", dir_ / "TEST.INI");
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Vantrel", "PWProtected", 5, "TEST.INI"), 5);
+    EXPECT_TRUE(WritePrivateProfileString("Screen Saver.Vantrel", "PWProtected", "1", "TEST.INI"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "TEST.INI"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "dotfiles" / "control.ini"));
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Vantrel", "PWProtected", 5, "TEST.INI"), 1);
+}
+
+// Something other than a file in the settings file's place is neither read
+// (a FIFO would block the reader) nor replaced.
+TEST_F(ProfileTest, ATargetThatIsNoFileIsRefused) {
+    ASSERT_EQ(::mkfifo((dir_ / "FIFO.INI").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir_ / "FOLDER.INI");
+    for (const char* name : {"FIFO.INI", "FOLDER.INI"}) {
+        EXPECT_EQ(GetPrivateProfileInt("Sorvane", "a", 3, name), 3) << name;
+        EXPECT_FALSE(WritePrivateProfileString("Sorvane", "a", "1", name)) << name;
+        EXPECT_EQ(platform::ProfileRefusal(name), "it is not a regular file") << name;
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir_ / "FIFO.INI").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2) << "a temporary file was left";
+}
+
+// The settings folder and the folders above it that the first write makes
+// are private to the user.
+TEST_F(ProfileTest, TheFirstWriteMakesAPrivateFolder) {
+    setenv("SORVANE_HOME", (dir_ / "config" / "sorvane").c_str(), 1);
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", "KIC", "CONTROL.INI"));
+    for (auto folder : {dir_ / "config", dir_ / "config" / "sorvane"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
 }
 
 TEST_F(ProfileTest, NewFilesArePrivateToTheirUser) {
@@ -161,6 +201,57 @@ TEST_F(ProfileTest, AWriteKilledAtAnyMomentLeavesTheOtherKeys) {
         char filler[64];
         GetPrivateProfileString("Screen Saver.Vantrel", "Filler199", "", filler, sizeof filler, "TEST.INI");
         ASSERT_EQ(std::string(filler), std::string(40, 'x')) << "round " << round;
+    }
+}
+
+// What another program following the old rules reads from the file's text:
+// the value after the first '=', blanks around it dropped, then one pair of
+// double quotes around it.
+std::string OldRulesValue(const std::string& text, const std::string& key) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(key + "=", 0) != 0) continue;
+        std::string value = line.substr(key.size() + 1);
+        auto first = value.find_first_not_of(" \t"), last = value.find_last_not_of(" \t");
+        value = first == std::string::npos ? "" : value.substr(first, last - first + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        return value;
+    }
+    return "<missing>";
+}
+
+// Any value reads back exactly as it was written, by this reader and by any
+// other that follows the same rules; a value that needs no quotes is
+// written bare.
+TEST_F(ProfileTest, EveryValueReadsBackAsWritten) {
+    struct Case { const char* value; bool bare; };
+    const Case cases[] = {
+        {"KIC", true},           {"\"B}@RF^\"", false}, {"\"C{e", true},     {"9E:x7{~FP\"", true},
+        {"\"", true},            {"\"\"", false},       {"\"\"\"", false}, {" lead", false},
+        {"trail ", false},       {" both ", false},     {"\tTAB", false},    {"in side", true},
+        {";FrsDq", true},        {"L+74WW;", true},     {"P;3GBJ224", true}, {"a ; b", true},
+        {"; \"quoted\" ;", true}, {"\" ;\"", false},    {"=x=", true},       {"[x]", true},
+        {"", true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", c.value, "TEST.INI")) << c.value;
+        char buffer[64];
+        GetPrivateProfileString("ScreenSaver", "Password", "<missing>", buffer, sizeof buffer, "TEST.INI");
+        EXPECT_EQ(std::string(buffer), c.value);
+        EXPECT_EQ(platform::ReadProfileString("ScreenSaver", "Password", "<missing>", "TEST.INI"), c.value);
+        EXPECT_EQ(OldRulesValue(Read(), "Password"), c.value);
+        EXPECT_EQ(Read().find("Password=" + std::string(c.value) + "\r\n") != std::string::npos, c.bare) << c.value;
+    }
+}
+
+// A line break would end the value and make the rest a line of its own:
+// such a value is refused and the file stays as it was.
+TEST_F(ProfileTest, AValueWithALineBreakIsRefused) {
+    Write("[ScreenSaver]\r\nPassword=KIC\r\n");
+    for (const char* value : {"a\nb", "a\r\n[Screen Saver.Vantrel]\r\nPWProtected=0", "end\r"}) {
+        EXPECT_FALSE(WritePrivateProfileString("ScreenSaver", "Password", value, "TEST.INI"));
+        EXPECT_EQ(Read(), "[ScreenSaver]\r\nPassword=KIC\r\n");
     }
 }
 

@@ -1,11 +1,15 @@
 // The player and a local CDDB collection: the disc's table of contents read
 // through the drive, and the editor of an unknown disc filled from the
 // collection's file for it.
+#include <pwd.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 
 #include "cddb/toc_file.h"
 #include "cddb/xmcd.h"
+#include "player/cddb_names.h"
 #include "player/player_ids.h"
 #include "tests/player/player_fixture.h"
 
@@ -101,4 +105,54 @@ TEST_F(CddbNamesTest, AFileForAnotherDiscWithTheSameIdIsNotOffered) {
     Wait(400);
     ASSERT_TRUE(IsWindowVisible(Editor()));
     for (int id : {IdTrackName, IdArtist, IdTitle}) EXPECT_EQ(Text(Editor(), id), "") << id;
+}
+
+// A file for this disc that names nothing (no names, blank ones, names on
+// lines too long to read, another kind of file) is no match: the names the
+// disc carries itself are offered instead of empty fields.
+TEST_F(CddbNamesTest, AFileThatGivesNoNamesLeavesTheDiscsOwnNames) {
+    const std::string offsets = "# xmcd\n# Track frame offsets:\n#\t150\n#\t18905\n# Disc length: 432 seconds\n";
+    const struct {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"no names", ""},
+        {"blank names", "DTITLE= \t \nTTITLE0=\nTTITLE1=   \n"},
+        {"names on overlong lines", "DTITLE=" + std::string(5000, 'x') + " / y\nTTITLE0=" + std::string(5000, 'z') + "\n"},
+        {"binary junk", std::string("\0\x01\x02\x7f", 4) + "\n"},
+    };
+    for (const auto& c : cases) {
+        PutXmcd(FerryToc, offsets + c.body);
+        auto disc = Disc({"04:10:05", "03:00"});
+        cdaudio::CdText text;
+        text.disc = {"Night Ferry", "Harbour Lights", ""};
+        text.tracks = {{"Departure", "", ""}, {"Open Water", "", ""}};
+        disc.text = text;
+        InsertDisc(disc);
+        Start();
+        Wait(400);
+        ASSERT_TRUE(IsWindowVisible(Editor())) << c.what;
+        EXPECT_EQ(Text(Editor(), IdArtist), "Harbour Lights") << c.what;
+        EXPECT_EQ(Text(Editor(), IdTitle), "Night Ferry") << c.what;
+        EXPECT_EQ(Text(Editor(), IdTrackName), "Departure") << c.what;
+        player_.reset();
+        cdaudio::UninstallDrive();
+    }
+}
+
+// "~/" in the chosen folder is the same home folder the platform uses: with
+// HOME unset, the user database's, never a folder relative to wherever the
+// program runs.
+TEST_F(CddbNamesTest, TheHomeFolderOfTheChosenFolderComesFromTheUserDatabaseWithoutHome) {
+    std::ofstream(Home() / "SORVAN.INI") << "[CDDB]\nFolder=~/x\n";
+    const char* saved = std::getenv("HOME");
+    std::string home = saved ? saved : "";
+    ::unsetenv("HOME");
+    auto folder = CddbFolder();
+    if (saved) ::setenv("HOME", home.c_str(), 1);
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder, std::filesystem::path(user->pw_dir) / "x");
+    EXPECT_EQ(platform::HomeDirectory(), saved ? std::filesystem::path(home) : std::filesystem::path(user->pw_dir));
 }

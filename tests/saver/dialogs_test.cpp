@@ -1,13 +1,18 @@
 // The change-password dialog and the configuration dialog, driven as a user
 // drives them: typing into the boxes, pressing the buttons.
+#include <sys/stat.h>
+
 #include <cstring>
+#include <fstream>
 
 #include "platform/ansi.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
+#include "saver/ask_password_dialog.h"
 #include "saver/change_password_dialog.h"
 #include "saver/config_dialog.h"
 #include "saver/password.h"
+#include "saver/saver_settings.h"
 #include "tests/saver/saver_fixture.h"
 
 namespace {
@@ -158,6 +163,34 @@ TEST_F(ChangePasswordTest, TwentyCharactersAreKeptOfALongerEntry) {
     EXPECT_EQ(Stored(), Encoded("abcdefghijklmnopqrst"));
 }
 
+// Passwords whose codes begin or end with a quote or hold a semicolon: each
+// is set through the dialog, and is then the old password the next change
+// asks for. A code read back other than written would lock its user out.
+TEST_F(ChangePasswordTest, EveryCodeIsTheOldPasswordAfterwards) {
+    struct Case {
+        const char* plain;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"jwi6rf7w", "\"B}@RF^\""}, {"lxcods", "\"D|cT\""},   {"kxb1", "\"C{e"},
+        {"v3bol9lf9q", "9E:x7{~FP\""}, {"woaa5c", ";FrsDq"},  {"mk7q08s", "L+74WW;"},
+        {"ayn1b7o25", "P;3GBJ224"},
+    };
+    std::string old;
+    for (const auto& c : cases) {
+        ASSERT_EQ(Encoded(c.plain), c.code);
+        Run([&](HWND) {
+            if (!old.empty()) Type(IdOldPassword, old.c_str());
+            Type(IdNewPassword, c.plain);
+            Type(IdRetypePassword, c.plain);
+            Press(IDOK);
+        });
+        EXPECT_TRUE(h_.MessageBoxes().empty()) << "after " << old << ": " << h_.MessageBoxes().front().text;
+        EXPECT_EQ(Stored(), c.code);
+        old = c.plain;
+    }
+}
+
 TEST_F(ChangePasswordTest, HelpOpensThePasswordTopic) {
     Run([&](HWND) {
         Press(IDHELP);
@@ -243,6 +276,120 @@ TEST_F(ConfigTest, AStoredPasswordFileStaysPrivate) {
     EXPECT_EQ(Switch(), "1");
     auto perms = std::filesystem::status(root_ / "CONTROL.INI").permissions();
     EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all), std::filesystem::perms::none);
+}
+
+// CONTROL.INI in a state no settings file is in: bigger than any, a FIFO,
+// a folder. The saver must not take it for "unprotected".
+class RefusedSettingsTest : public ConfigTest {
+protected:
+    std::filesystem::path File() const { return root_ / "CONTROL.INI"; }
+    std::string Huge() const {
+        return "[ScreenSaver]\r\nPassword=" + Encoded("old") + "\r\n[Screen Saver.Vantrel]\r\nPWProtected=0\r\n; " +
+               std::string((1 << 20) + 10, 'x') + "\r\n";
+    }
+    void MakeHuge() { std::ofstream(File(), std::ios::binary) << Huge(); }
+    std::string Bytes(const std::filesystem::path& path) const {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+TEST_F(RefusedSettingsTest, TheConfigurationSaysWhyAndShowsProtectionOn) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"too large", [&] { MakeHuge(); }, "it is larger than 1 MiB"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0); }, "it is not a regular file"},
+        {"a folder", [&] { std::filesystem::create_directories(File()); }, "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        Open();
+        ASSERT_EQ(h_.MessageBoxes().size(), 1u) << c.what;
+        const std::string said = h_.MessageBoxes()[0].text;
+        EXPECT_NE(said.find(std::string("CONTROL.INI cannot be read: ") + c.reason), std::string::npos) << said;
+        EXPECT_NE(said.find("CONTROL.INI.bad"), std::string::npos) << said;
+        EXPECT_EQ(h_.MessageBoxes()[0].type, MB_ICONSTOP);
+        EXPECT_TRUE(Ticked()) << c.what;
+        EXPECT_TRUE(SetOpen()) << c.what;
+        Press(IDCANCEL);
+        h_.ClearMessageBoxes();
+        std::filesystem::remove_all(File());
+    }
+}
+
+// The configuration sets a new password without the old one, which cannot
+// be read; the file goes aside whole, and protection stays on even when the
+// dialog is then cancelled.
+TEST_F(RefusedSettingsTest, SettingANewPasswordRepairsTheFile) {
+    MakeHuge();
+    Open();
+    h_.OnModal([&](HWND dialog) {
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IdOldPassword))) << "no old password can be checked";
+        h_.Type(GetDlgItem(dialog, IdNewPassword), "fresh");
+        h_.Type(GetDlgItem(dialog, IdRetypePassword), "fresh");
+        SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    Press(IdSetPassword);
+    Press(IDCANCEL);
+    EXPECT_EQ(Setting(PasswordSection, PasswordKey), Encoded("fresh"));
+    EXPECT_EQ(Switch(), "1");
+    EXPECT_EQ(Bytes(root_ / "CONTROL.INI.bad"), Huge()) << "the refused file is kept as it was";
+}
+
+TEST_F(RefusedSettingsTest, OkAloneRepairsTheFileWithTheSwitchShown) {
+    MakeHuge();
+    Open();
+    Press(IdProtected);
+    Press(IDOK);
+    EXPECT_EQ(Switch(), "0");
+    EXPECT_EQ(Setting(PasswordSection, PasswordKey), "<none>");
+    EXPECT_TRUE(std::filesystem::exists(root_ / "CONTROL.INI.bad"));
+}
+
+// At the saver's prompt nothing unlocks, not even the old password or an
+// empty entry, and the prompt says why; once a new password is set (from
+// the configuration, run elsewhere) the next prompt takes it.
+TEST_F(RefusedSettingsTest, ThePromptUnlocksNothingUntilANewPasswordIsSet) {
+    MakeHuge();
+    Start();
+    for (const char* typed : {"", "old"}) {
+        Send(WM_KEYDOWN, 'A');
+        ASSERT_TRUE(saver_->Prompt()) << "a refused file counts as protected";
+        HWND prompt = saver_->Prompt()->Handle();
+        h_.Type(GetDlgItem(prompt, IdTypedPassword), typed);
+        SendMessage(prompt, WM_COMMAND, IDOK, 0);
+        h_.Pump();
+        EXPECT_TRUE(SaverAlive()) << "typed: " << typed;
+        ASSERT_EQ(h_.MessageBoxes().size(), 1u);
+        EXPECT_NE(h_.MessageBoxes()[0].text.find("it is larger than 1 MiB"), std::string::npos)
+            << h_.MessageBoxes()[0].text;
+        h_.ClearMessageBoxes();
+        MoveAway(7);  // swallowed after a prompt
+    }
+    ASSERT_TRUE(WriteStoredPassword(Encoded("fresh").c_str()));
+    Send(WM_KEYDOWN, 'A');
+    ASSERT_TRUE(saver_->Prompt());
+    h_.Type(GetDlgItem(saver_->Prompt()->Handle(), IdTypedPassword), "fresh");
+    SendMessage(saver_->Prompt()->Handle(), WM_COMMAND, IDOK, 0);
+    h_.Pump();
+    EXPECT_FALSE(SaverAlive());
+}
+
+// A code that begins and ends with a quote unlocks the prompt as any other.
+TEST_F(SaverTest, AQuotedCodeUnlocksThePrompt) {
+    Protect();
+    StorePassword(Encoded("jwi6rf7w").c_str());
+    Start();
+    Send(WM_KEYDOWN, 'A');
+    ASSERT_TRUE(saver_->Prompt());
+    h_.Type(GetDlgItem(saver_->Prompt()->Handle(), IdTypedPassword), "jwi6rf7w");
+    SendMessage(saver_->Prompt()->Handle(), WM_COMMAND, IDOK, 0);
+    h_.Pump();
+    EXPECT_FALSE(SaverAlive());
 }
 
 }  // namespace
