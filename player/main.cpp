@@ -1,5 +1,5 @@
 // SORVAN, the player.
-#include "cdaudio/shared_drive_guard.h"
+#include "cdaudio/client/shared_drive_guard.h"
 #include "platform/app.h"
 #include "platform/user_folders.h"
 #include "player/player_dialog.h"

@@ -21,9 +21,9 @@
 #include "player/player_settings.h"
 #include "player/pp_repeat.h"
 #include "player/random_track.h"
-#include "player/track_queue.h"
 #include "player/repeat_buttons.h"
 #include "player/shared_state.h"
+#include "player/track_queue.h"
 #include "player/volume_dialog.h"
 
 class TPlayerDialog : public TDialog {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "cdaudio/cdaudio.h"
+#include "cdaudio/client/shared_drive.h"
 #include "platform/app.h"
 #include "platform/user_folders.h"
 #include "saver/saver_application.h"

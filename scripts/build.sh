@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour of the suite.
-#   scripts/build.sh [release|asan] [extra cmake -D options...]
+#   scripts/build.sh [release|asan|tsan] [extra cmake -D options...]
+# The tsan flavour (thread sanitizer) builds only what the threaded tests of
+# the CD device need: the device's tests, its server and its status tool.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-release}
 shift || true
+targets=()
 case "$flavour" in
   release) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan)    opts=(-DCMAKE_BUILD_TYPE=Debug -DSORVANE_SANITIZE=ON) ;;
+  tsan)    opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS=-fsanitize=thread -fno-omit-frame-pointer"
+                 "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer"
+                 -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread)
+           targets=(--target cdaudio_tests sorvane-cdserver sorvane-cdstatus) ;;
   *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
 esac
 build="$here/build/$flavour"
 cmake -S "$here" -B "$build" -G Ninja "${opts[@]}" "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" "${targets[@]}"

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "bench/common/median.h"
-#include "cdaudio/cdaudio.h"
-#include "cdaudio/client.h"
-#include "cdaudio/renderer.h"
+#include "cdaudio/client/client.h"
+#include "cdaudio/server/renderer.h"
+#include "cdaudio/testing/test_drive.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "cdaudio/cdaudio.h"
+#include "cdaudio/testing/test_drive.h"
 #include "platform/app.h"
 #include "platform/files.h"
 

@@ -15,7 +15,7 @@
 
 #include "bench/common/median.h"
 #include "bench/common/sim_setting.h"
-#include "cdaudio/cdaudio.h"
+#include "cdaudio/testing/test_drive.h"
 #include "platform/app.h"
 #include "platform/example/example_dialog.h"
 #include "platform/files.h"

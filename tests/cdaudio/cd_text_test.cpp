@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cdaudio/cd_text_packs.h"
-#include "cdaudio/cdaudio.h"
-#include "cdaudio/disc_text_ansi.h"
-#include "cdaudio/messages.h"
+#include "cdaudio/engine/disc_text_ansi.h"
+#include "cdaudio/server/cd_text_packs.h"
+#include "cdaudio/testing/test_drive.h"
+#include "cdaudio/wire/wire.h"
 #include "tests/cdaudio/cue_disc_fixture.h"
 #include "tests/cdaudio/server_folders.h"
 

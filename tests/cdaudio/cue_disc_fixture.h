@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cdaudio/toc.h"
+#include "cdaudio/engine/toc.h"
 
 namespace cdaudio::testing {
 

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "cdaudio/cue_sheet.h"
-#include "cdaudio/image_driver.h"
+#include "cdaudio/server/cue_sheet.h"
+#include "cdaudio/server/image_driver.h"
 #include "cue_disc_fixture.h"
 
 namespace cdaudio {

@@ -1,9 +1,9 @@
 // The device's MCI behaviour on the simulated drive and a manual clock.
 #include "tests/cdaudio/sim_fixture.h"
 
-#include "cdaudio/engine.h"
-#include "cdaudio/sim_disc.h"
-#include "cdaudio/timecode.h"
+#include "cdaudio/engine/engine.h"
+#include "cdaudio/engine/sim_disc.h"
+#include "cdaudio/engine/timecode.h"
 
 namespace cdaudio::testing {
 namespace {

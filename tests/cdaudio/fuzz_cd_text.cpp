@@ -4,8 +4,8 @@
 // comes out to the conversion into ANSI.
 #include <vector>
 
-#include "cdaudio/cd_text_packs.h"
-#include "cdaudio/disc_text_ansi.h"
+#include "cdaudio/engine/disc_text_ansi.h"
+#include "cdaudio/server/cd_text_packs.h"
 
 namespace {
 

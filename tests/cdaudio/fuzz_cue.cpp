@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cdaudio/disc_layout.h"
+#include "cdaudio/server/disc_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cdaudio/image_driver.h"
-#include "cdaudio/sim_disc.h"
+#include "cdaudio/engine/sim_disc.h"
+#include "cdaudio/server/image_driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

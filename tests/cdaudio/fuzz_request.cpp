@@ -1,9 +1,9 @@
 // Feeds arbitrary packets to the server's request decoder and, when one
 // decodes, to the device service over a simulated drive; and to the client's
 // reply decoder and its reader of MCI_INFO texts.
-#include "cdaudio/device_service.h"
-#include "cdaudio/messages.h"
-#include "cdaudio/sim_disc.h"
+#include "cdaudio/engine/sim_disc.h"
+#include "cdaudio/server/device_service.h"
+#include "cdaudio/wire/wire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static cdaudio::DeviceService* service = [] {

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <random>
 
-#include "cdaudio/audio_output.h"
-#include "cdaudio/cdaudio.h"
-#include "cdaudio/image_writer.h"
-#include "cdaudio/renderer.h"
+#include "cdaudio/server/audio_output.h"
+#include "cdaudio/server/renderer.h"
+#include "cdaudio/testing/image_writer.h"
+#include "cdaudio/testing/test_drive.h"
 
 namespace cdaudio {
 namespace {

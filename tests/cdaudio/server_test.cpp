@@ -21,9 +21,9 @@
 #include <sstream>
 #include <thread>
 
-#include "cdaudio/cdaudio.h"
-#include "cdaudio/client.h"
-#include "cdaudio/server_paths.h"
+#include "cdaudio/client/client.h"
+#include "cdaudio/testing/test_drive.h"
+#include "cdaudio/wire/server_paths.h"
 #include "tests/cdaudio/server_folders.h"
 
 namespace cdaudio {
@@ -129,7 +129,12 @@ TEST_F(CdAudioServer, AnotherProcessSeesTheSameModePositionAndVolume) {
 
 TEST_F(CdAudioServer, NotificationReachesTheCallbackWindowOfThisProcess) {
     ASSERT_EQ(Play(MCI_FROM | MCI_TO | MCI_NOTIFY, 2, 3), 0u);  // one second
-    for (int i = 0; i < 1000 && notes.empty(); ++i) std::this_thread::sleep_for(10ms);  // generous: CI is busy
+    // The notification comes on the connection's reader thread.
+    auto noted = [this] {
+        std::lock_guard lock(mutex);
+        return !notes.empty();
+    };
+    for (int i = 0; i < 1000 && !noted(); ++i) std::this_thread::sleep_for(10ms);  // generous: CI is busy
     std::lock_guard lock(mutex);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], std::make_pair(HWND{5}, WPARAM{MCI_NOTIFY_SUCCESSFUL}));
@@ -224,6 +229,79 @@ TEST_F(CdAudioServer, AuxiliaryDeviceIsOneCdAudioDeviceWithExactLevels) {
     DWORD untouched = 7;
     EXPECT_NE(auxGetVolume(1, &untouched), MMSYSERR_NOERROR);
     EXPECT_EQ(untouched, 7u);
+}
+
+// Door commands reach the drive through the server's media watcher, and the
+// drive's report comes back as the mode every program sees.
+TEST_F(CdAudioServer, TheTrayOpensAndClosesThroughTheServer) {
+    auto door = [this](DWORD flag) {
+        MCI_SET_PARMS set;
+        return mciSendCommand(device, MCI_SET, flag | MCI_WAIT, &set);
+    };
+    auto modeBecomes = [this](auto wanted) {
+        DWORD mode = 0;
+        for (int i = 0; i < 500; ++i) {
+            if (Status(MCI_STATUS_MODE, &mode) == 0 && wanted(mode)) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    };
+    ASSERT_EQ(door(MCI_SET_DOOR_OPEN), 0u);
+    EXPECT_TRUE(modeBecomes([](DWORD mode) { return mode == MCI_MODE_OPEN; }));
+    EXPECT_EQ(Fields(StatusTool())["mode"].substr(0, 4), "open");
+    ASSERT_EQ(door(MCI_SET_DOOR_CLOSED), 0u);
+    EXPECT_TRUE(modeBecomes([](DWORD mode) { return mode == MCI_MODE_STOP; }));
+    EXPECT_EQ(Play(MCI_FROM, MCI_MAKE_TMSF(1, 0, 0, 0)), 0u) << "the disc is back and plays";
+}
+
+// Each instance's time format lives in the server; a restarted server gets
+// them back from the program, instance by instance.
+TEST_F(CdAudioServer, AReconnectRestoresEachInstancesTimeFormat) {
+    UINT second = Open();
+    MCI_SET_PARMS set;
+    set.dwTimeFormat = MCI_FORMAT_MSF;
+    ASSERT_EQ(mciSendCommand(device, MCI_SET, MCI_SET_TIME_FORMAT, &set), 0u);
+    auto position = [](UINT instance) {
+        MCI_STATUS_PARMS status;
+        status.dwItem = MCI_STATUS_POSITION;
+        status.dwReturn = 0xDEAD;
+        // A killed server may still hold its lock for a moment: the program
+        // then finds the drive unreachable for a second before it tries again.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (mciSendCommand(instance, MCI_STATUS, MCI_STATUS_ITEM, &status) == 0) return status.dwReturn;
+            std::this_thread::sleep_for(50ms);
+        }
+        return DWORD{0xDEAD};
+    };
+    DWORD msf = position(device), tmsf = position(second);
+    ASSERT_NE(msf, tmsf);
+    int pid = ServerPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    EXPECT_EQ(position(device), msf);
+    EXPECT_EQ(position(second), tmsf);
+    EXPECT_NE(ServerPid(), pid);
+}
+
+// A play's end notification arrives on the connection while this program's
+// own calls go back and forth on it: every call gets its own answer and the
+// notification reaches its window once.
+TEST_F(CdAudioServer, ANotificationArrivingDuringCallsIsDeliveredAndNoAnswerIsMixedUp) {
+    ASSERT_EQ(Play(MCI_FROM | MCI_TO | MCI_NOTIFY, 2, 3), 0u);
+    auxSetVolume(0, 0x12345678);
+    bool noted = false;
+    for (int i = 0; i < 20000 && !noted; ++i) {
+        DWORD mode = 0, volume = 0;
+        ASSERT_EQ(Status(MCI_STATUS_MODE, &mode), 0u);
+        ASSERT_TRUE(mode == MCI_MODE_PLAY || mode == MCI_MODE_STOP) << mode;
+        ASSERT_EQ(auxGetVolume(0, &volume), MMSYSERR_NOERROR);
+        ASSERT_EQ(volume, 0x12345678u);
+        std::lock_guard lock(mutex);
+        noted = !notes.empty();
+    }
+    ASSERT_TRUE(noted);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(notes, (std::vector<std::pair<HWND, WPARAM>>{{5, MCI_NOTIFY_SUCCESSFUL}}));
 }
 
 // The device servers that run for this test's runtime folder, whatever

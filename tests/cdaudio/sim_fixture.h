@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "cdaudio/cdaudio.h"
+#include "cdaudio/testing/test_drive.h"
 
 namespace cdaudio::testing {
 

@@ -4,8 +4,8 @@
 //   name_disc TITLE ARTIST [TRACK-NAME ...]
 #include <cstdio>
 
-#include "cdaudio/cdaudio.h"
-#include "cdaudio/shared_drive_guard.h"
+#include "cdaudio/client/shared_drive_guard.h"
+#include "platform/mci.h"
 #include "titledb/title_database.h"
 
 namespace {

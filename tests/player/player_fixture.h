@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cdaudio/cdaudio.h"
+#include "cdaudio/testing/test_drive.h"
 #include "platform/files.h"
 #include "platform/harness.h"
 #include "player/player_dialog.h"

@@ -2,7 +2,7 @@
 // the canvas.
 #include <algorithm>
 
-#include "cdaudio/cdaudio.h"
+#include "cdaudio/testing/test_drive.h"
 #include "tests/saver/saver_fixture.h"
 
 namespace {

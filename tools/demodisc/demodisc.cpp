@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cdaudio/image_writer.h"
+#include "cdaudio/testing/image_writer.h"
 #include "synth.h"
 
 namespace {

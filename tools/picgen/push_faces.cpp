@@ -1,6 +1,6 @@
 #include "tools/picgen/catalogue.h"
-#include "tools/picgen/pixel_font.h"
 #include "tools/picgen/palette.h"
+#include "tools/picgen/pixel_font.h"
 #include "tools/picgen/symbols.h"
 
 namespace picgen {

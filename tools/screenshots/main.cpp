@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <iostream>
 
-#include "cdaudio/cdaudio.h"
+#include "cdaudio/testing/test_drive.h"
+#include "platform/auxvol.h"
 #include "platform/files.h"
 #include "platform/harness.h"
-#include "platform/auxvol.h"
 #include "player/about_dialog.h"
 #include "player/player_dialog.h"
 #include "player/player_ids.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "cdaudio/cdaudio.h"
+#include "cdaudio/testing/test_drive.h"
 #include "platform/files.h"
 #include "platform/harness.h"
 #include "platform/profile.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cdaudio/image_writer.h"
+#include "cdaudio/testing/image_writer.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

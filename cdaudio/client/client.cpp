@@ -1,0 +1,303 @@
+#include "cdaudio/client/client.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+#include "cdaudio/wire/server_paths.h"
+
+namespace cdaudio {
+namespace {
+
+// Long enough for a busy machine, short enough that a window polling the
+// drive on its own thread does not freeze: a server that misses it counts
+// as stalled, and the calls after it fail at once until its answer comes.
+constexpr auto kReplyTimeout = std::chrono::milliseconds(500);
+constexpr int kStartTimeoutMs = 5000;
+
+std::mutex problemMutex;
+std::string problem;      // what the last failure found
+std::string problemSaid;  // the last one written to stderr
+
+// Keeps what a failure found for ServerProblem and tells the user once, on
+// stderr, rather than on every poll of the drive.
+void Found(const std::string& what) {
+    std::lock_guard lock(problemMutex);
+    problem = what;
+    if (what == problemSaid) return;
+    problemSaid = what;
+    std::cerr << "sorvane: " << what << "\n";
+}
+
+void Reached() {
+    std::lock_guard lock(problemMutex);
+    problem.clear();
+}
+
+std::string InFolder(const std::filesystem::path& runtime) { return "the CD device server in " + runtime.string(); }
+
+// A socket connected to the server, or -1 with the connect's errno in *error.
+int TryConnect(const std::filesystem::path& path, int* error = nullptr) {
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (error) *error = fd < 0 ? errno : ENAMETOOLONG;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.string().size() >= sizeof address.sun_path) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    std::strcpy(address.sun_path, path.c_str());
+    // Set before connecting: a server that stopped accepting fills its
+    // backlog, and a connect without a time limit would then wait forever.
+    timeval timeout{0, 500'000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (error) *error = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Starts the server detached from this process (double fork), so it outlives
+// the program that started it and never becomes its zombie.
+// It leaves the starter's working folder, which it would otherwise keep busy
+// (an unmount would fail), and closes every descriptor it inherited, which
+// would otherwise keep the starter's files and sockets open for its life.
+void StartServer(const std::string& program) {
+    const char* argv[] = {program.c_str(), nullptr};
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            if (::chdir("/") != 0) ::_exit(127);
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::close_range(STDERR_FILENO + 1, ~0U, 0);
+            ::execvp(argv[0], const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    if (child > 0) ::waitpid(child, nullptr, 0);
+}
+
+}  // namespace
+
+std::string ServerProgram() {
+    if (const char* path = std::getenv("SORVANE_CDSERVER"); path && *path) return path;
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    for (auto candidate : {self / "sorvane-cdserver", self.parent_path() / "bin" / "sorvane-cdserver"})
+        if (!error && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    return "sorvane-cdserver";
+}
+
+namespace {
+
+// Waits up to kStartTimeoutMs for the lock; false when it cannot be had.
+bool LockWithin(int fd) {
+    for (int waited = 0; waited < kStartTimeoutMs; waited += 20) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        ::usleep(20'000);
+    }
+    return false;
+}
+
+// Whether a server process holds the instance lock: it lives, whether or not
+// it answers. Unknown (the lock cannot even be opened) counts as living, so
+// that a program short of descriptors never starts a second server.
+bool ServerLives(const std::filesystem::path& runtime) {
+    int fd = ::open(ServerLockPath(runtime).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return true;
+    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+// Why a living server could not be connected to: its queue of waiting
+// connections full (it is stopped or cannot accept), or no listener.
+void SayNotConnecting(const std::filesystem::path& runtime, int error) {
+    if (error == EAGAIN || error == ETIMEDOUT)
+        Found(InFolder(runtime) + " is running but does not answer (no connection within 500 ms); no second server is started");
+    else if (error == ECONNREFUSED || error == ENOENT)
+        Found(InFolder(runtime) + " is running but refuses connections; no second server is started");
+    else
+        Found("cannot connect to " + InFolder(runtime) + ": " + std::strerror(error));
+}
+
+std::uintmax_t LogSize(const std::filesystem::path& runtime) {
+    std::error_code error;
+    auto size = std::filesystem::file_size(ServerLogPath(runtime), error);
+    return error ? 0 : size;
+}
+
+// The last line the server wrote to its log after `from`; empty when none.
+std::string LastLogLine(const std::filesystem::path& runtime, std::uintmax_t from) {
+    std::ifstream log(ServerLogPath(runtime), std::ios::binary);
+    log.seekg(static_cast<std::streamoff>(from));
+    std::string line, last;
+    while (std::getline(log, line))
+        if (!line.empty()) last = line;
+    return last.substr(0, 500);
+}
+
+// Starts a server and waits for its socket. A server that logs something
+// and holds no instance lock has exited: its last line says why. (The lock
+// is looked at only then, so that this program never holds it while a
+// starting server tries to take it.)
+int StartAndConnect(const std::filesystem::path& runtime) {
+    auto socket = ServerSocketPath(runtime);
+    const auto logged = LogSize(runtime);
+    StartServer(ServerProgram());
+    int fd = -1;
+    for (int waited = 0; fd < 0 && waited < kStartTimeoutMs; waited += 20) {
+        ::usleep(20'000);
+        fd = TryConnect(socket);
+        if (fd < 0 && LogSize(runtime) != logged && !ServerLives(runtime)) break;
+    }
+    if (fd >= 0) return fd;
+    if (auto line = LastLogLine(runtime, logged); !line.empty() && !ServerLives(runtime))
+        Found("the CD device server exited: " + line);
+    else
+        Found("the CD device server did not start within 5 s (" + ServerProgram() + ")");
+    return -1;
+}
+
+}  // namespace
+
+int ConnectOrStartServer(const std::filesystem::path& runtime) {
+    if (runtime.empty()) {
+        Found("no private runtime folder for the CD device server");
+        return -1;
+    }
+    auto socket = ServerSocketPath(runtime);
+    if (int fd = TryConnect(socket); fd >= 0) return fd;
+    // Two programs starting at once: the start lock makes the second wait for
+    // the first one's server instead of starting its own.
+    int lock = ::open(ServerStartLockPath(runtime).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) {
+        Found("cannot reach " + InFolder(runtime) + ": " + std::strerror(errno));
+        return -1;
+    }
+    int fd = -1;
+    if (LockWithin(lock)) {
+        int error = 0;
+        fd = TryConnect(socket, &error);
+        if (fd < 0 && ServerLives(runtime))
+            SayNotConnecting(runtime, error);
+        else if (fd < 0)
+            fd = StartAndConnect(runtime);
+    } else {
+        Found(InFolder(runtime) + " is being started by another program that has not finished within 5 s");
+    }
+    ::close(lock);
+    return fd;
+}
+
+std::string ServerProblem() {
+    std::lock_guard lock(problemMutex);
+    return problem;
+}
+
+ServerConnection::~ServerConnection() { Disconnect(); }
+
+bool ServerConnection::Connect() {
+    Disconnect();
+    runtime_ = platform::RuntimeDirectory();
+    fd_ = ConnectOrStartServer(runtime_);
+    if (fd_ < 0) return false;
+    {
+        std::lock_guard lock(mutex_);
+        broken_ = false;
+        waiting_.clear();
+        abandoned_.clear();
+    }
+    reader_ = std::thread([this] { Read(); });
+    return true;
+}
+
+// Shutting the socket down ends the reader's recv(); the reader is gone
+// before the descriptor is closed, so it never reads a reused number.
+void ServerConnection::Disconnect() {
+    if (fd_ < 0) return;
+    ::shutdown(fd_, SHUT_RDWR);
+    if (reader_.joinable()) reader_.join();
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void ServerConnection::Read() {
+    uint8_t buffer[wire::kMaxPacket];
+    for (;;) {
+        ssize_t size = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (size < 0 && errno == EINTR) continue;
+        if (size <= 0) break;
+        auto packet = wire::DecodeReply(buffer, static_cast<size_t>(size));
+        if (!packet) continue;  // malformed: dropped
+        if (packet->kind == wire::Kind::Notify) {
+            if (onNotify) onNotify(*packet);
+            continue;
+        }
+        std::lock_guard lock(mutex_);
+        if (auto call = waiting_.find(packet->sequence); call != waiting_.end()) {
+            call->second = std::move(packet);
+            answered_.notify_all();
+        } else {
+            abandoned_.erase(packet->sequence);  // late, or no call's at all
+        }
+    }
+    std::lock_guard lock(mutex_);
+    broken_ = true;
+    answered_.notify_all();
+}
+
+std::optional<wire::Reply> ServerConnection::Call(wire::Request request) {
+    if (fd_ < 0) return std::nullopt;
+    std::unique_lock lock(mutex_);
+    if (broken_ || !abandoned_.empty()) return std::nullopt;
+    // 0 is left to requests that expect no answer matched to them.
+    if (++lastSequence_ == 0) ++lastSequence_;
+    request.sequence = lastSequence_;
+    auto& reply = waiting_[request.sequence];
+    lock.unlock();
+    auto bytes = wire::EncodeRequest(request);
+    bool sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    lock.lock();
+    if (!sent) broken_ = true;
+    answered_.wait_for(lock, kReplyTimeout, [&] { return reply || broken_; });
+    std::optional<wire::Reply> answer = std::move(reply);
+    waiting_.erase(request.sequence);
+    bool closed = broken_;
+    if (!answer && !closed) abandoned_.insert(request.sequence);
+    lock.unlock();
+    if (answer)
+        Reached();
+    else if (closed)
+        Found(InFolder(runtime_) + " closed the connection without an answer");
+    else
+        Found(InFolder(runtime_) + " does not answer within 500 ms");
+    return answer;
+}
+
+bool ServerConnection::Stalled() const {
+    std::lock_guard lock(mutex_);
+    return !abandoned_.empty() && !broken_;
+}
+
+bool ServerConnection::SendRaw(const void* data, size_t size) {
+    return fd_ >= 0 && ::send(fd_, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+}
+
+}  // namespace cdaudio

@@ -1,0 +1,26 @@
+// What a program does to use the shared CD drive: install the MCI and volume
+// backends that forward each call to the per-user device server, which is
+// started on the first MCI_OPEN when none runs and holds the one drive that
+// every program shares. Most programs hold a SharedDriveGuard instead.
+#pragma once
+#include <optional>
+
+#include "cdaudio/wire/wire.h"
+
+namespace cdaudio {
+
+// Installs the MCI and volume backends that talk to the device server. The
+// driver choice is read by the server from the platform settings.
+void UseSharedDrive();
+
+// What the server runs (its process id, driver and output, or why the driver
+// could not be loaded); nullopt when UseSharedDrive was not called or no
+// server can be reached.
+std::optional<ServerInfo> SharedDriveInfo();
+
+// Removes whichever MCI and volume backends were installed, the shared
+// drive's or a test's (the shared drive's connection closes once the
+// platform lets go of it).
+void UninstallDrive();
+
+}  // namespace cdaudio

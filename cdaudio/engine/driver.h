@@ -1,0 +1,48 @@
+// What a drive offers the engine. The engine keeps time and position itself
+// for every driver; a driver only reports the disc, moves the tray and hands
+// out audio sectors. Calls may block on hardware, so the device server makes
+// them outside the path that answers status queries.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cdaudio/engine/cd_text.h"
+#include "cdaudio/engine/toc.h"
+
+namespace cdaudio {
+
+struct MediaSnapshot {
+    bool trayOpen = false;
+    bool ready = false;  // a readable disc is in the closed drive
+    bool canEject = false;
+    Toc toc;             // empty unless ready
+    // The disc's texts, for media that carry them; unset unless ready. Read
+    // once per disc by the driver, so taking a snapshot stays cheap.
+    std::optional<CdText> text = std::nullopt;
+    bool operator==(const MediaSnapshot&) const = default;
+};
+
+class Driver {
+public:
+    virtual ~Driver() = default;
+    virtual MediaSnapshot Media() = 0;
+    // Opens or closes the tray; false when the drive cannot.
+    virtual bool SetTray(bool open) = 0;
+    // Fills count sectors of 16-bit little-endian stereo samples starting at
+    // `frame`. Sectors that cannot be read are concealed (silence or the
+    // drive's best effort); returns false when some of them were.
+    virtual bool ReadAudio(uint32_t frame, uint32_t count, int16_t* samples) = 0;
+    virtual std::string Describe() const = 0;
+    // The disc's texts, for media that carry them (a CUE sheet's TITLE,
+    // PERFORMER and SONGWRITER lines).
+    virtual std::optional<CdText> Text() { return std::nullopt; }
+};
+
+struct DriverResult {
+    std::unique_ptr<Driver> driver;
+    std::string error;  // why driver is empty
+};
+
+}  // namespace cdaudio

@@ -1,0 +1,35 @@
+#include "cdaudio/server/renderer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "cdaudio/engine/toc.h"
+
+namespace cdaudio {
+
+void ApplyVolume(int16_t* samples, size_t frames, DWORD volume) {
+    if (volume == 0xFFFFFFFF) return;
+    WORD left = LOWORD(volume), right = HIWORD(volume);
+    for (size_t i = 0; i < frames; ++i) {
+        samples[i * 2] = ScaleSample(samples[i * 2], left);
+        samples[i * 2 + 1] = ScaleSample(samples[i * 2 + 1], right);
+    }
+}
+
+bool Renderer::Render(uint32_t from, uint32_t to, DWORD volume) {
+    constexpr uint32_t kChunk = 75;  // one second of sectors per read
+    // The server renders a few sectors at a time, ten times a second: the
+    // buffer is kept, and only as large as the range needs.
+    buffer_.resize(static_cast<size_t>(std::min(kChunk, to > from ? to - from : 0)) * kSamplesPerFrame * 2);
+    bool clean = true;
+    for (uint32_t at = from; at < to; at += kChunk) {
+        uint32_t count = std::min(kChunk, to - at);
+        clean = driver_.ReadAudio(at, count, buffer_.data()) && clean;
+        size_t frames = static_cast<size_t>(count) * kSamplesPerFrame;
+        ApplyVolume(buffer_.data(), frames, volume);
+        output_.Write(buffer_.data(), frames);
+    }
+    return clean;
+}
+
+}  // namespace cdaudio

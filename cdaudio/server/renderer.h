@@ -1,0 +1,33 @@
+// Turns played sector ranges into samples on an output: reads them from the
+// driver (concealed sectors come back as the driver left them), applies the
+// CD audio volume per channel and writes them out.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "cdaudio/engine/driver.h"
+#include "cdaudio/server/audio_output.h"
+#include "platform/types.h"
+
+namespace cdaudio {
+
+// Scales one channel: sample × level / 0xFFFF, rounded towards zero.
+inline int16_t ScaleSample(int16_t sample, WORD level) {
+    return static_cast<int16_t>(static_cast<int32_t>(sample) * level / 0xFFFF);
+}
+
+void ApplyVolume(int16_t* samples, size_t frames, DWORD volume);
+
+class Renderer {
+public:
+    Renderer(Driver& driver, AudioOutput& output) : driver_(driver), output_(output) {}
+    // Returns false when some sectors could not be read (they were concealed).
+    bool Render(uint32_t from, uint32_t to, DWORD volume);
+
+private:
+    Driver& driver_;
+    AudioOutput& output_;
+    std::vector<int16_t> buffer_;
+};
+
+}  // namespace cdaudio

@@ -1,0 +1,90 @@
+#include "cdaudio/server/settings.h"
+
+#include <strings.h>
+
+#include "cdaudio/engine/sim_driver.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+
+namespace cdaudio {
+namespace {
+
+std::string Read(const char* key, const char* fallback = "") {
+    return platform::ReadProfileString("CD", key, fallback, platform::ResolvePlatformFile("platform.ini").string());
+}
+
+bool Is(const std::string& value, const char* word) { return strcasecmp(value.c_str(), word) == 0; }
+
+}  // namespace
+
+DriveConfig DriveConfig::Sim(SimDisc disc, Output output) {
+    DriveConfig config;
+    config.driver = Kind::Sim;
+    config.simDisc = std::move(disc);
+    config.output = output;
+    return config;
+}
+
+DriveConfig DriveConfig::Image(std::string cuePath, Output output) {
+    DriveConfig config;
+    config.driver = Kind::Image;
+    config.image = std::move(cuePath);
+    config.output = output;
+    return config;
+}
+
+std::string DemoImagePath() { return (platform::BundledDataDirectory() / "demo" / "demo.cue").string(); }
+
+DriveConfig ReadPlatformSettings() {
+    DriveConfig config;
+    std::string driver = Read("Driver");
+    if (Is(driver, "drive")) config.driver = DriveConfig::Kind::Drive;
+    else if (Is(driver, "image")) config.driver = DriveConfig::Kind::Image;
+    else if (Is(driver, "sim")) config.driver = DriveConfig::Kind::Sim;
+    config.device = Read("Device");
+    config.image = Read("Image");
+    config.sim = Read("Sim");
+    std::string output = Read("Output", "auto");
+    if (Is(output, "null")) config.output = DriveConfig::Output::Null;
+    else if (Is(output, "wav")) config.output = DriveConfig::Output::Wav;
+    config.wavFile = Read("WavFile");
+    return config;
+}
+
+DriverResult LoadDriver(const DriveConfig& config) {
+    switch (config.driver) {
+    case DriveConfig::Kind::Drive: return OpenDriveDriver(config.device);
+    case DriveConfig::Kind::Image:
+        if (config.image.empty()) return {nullptr, "no disc image named (key Image in section [CD])"};
+        return OpenImageDriver(config.image);
+    case DriveConfig::Kind::Sim: {
+        if (config.simDisc) return {std::make_unique<SimDriver>(*config.simDisc), {}};
+        if (config.sim.empty()) return {nullptr, "no sim file named (key Sim in section [CD])"};
+        auto parsed = LoadSimDisc(config.sim);
+        if (!parsed.disc) return {nullptr, parsed.error};
+        return {std::make_unique<SimDriver>(*parsed.disc), {}};
+    }
+    default: break;
+    }
+    if (auto drive = FindFirstDrive()) return OpenDriveDriver(*drive);
+    return OpenImageDriver(DemoImagePath());
+}
+
+std::unique_ptr<AudioOutput> OpenOutput(const DriveConfig& config, std::string* note) {
+    std::string why;
+    switch (config.output) {
+    case DriveConfig::Output::Null: return std::make_unique<NullOutput>();
+    case DriveConfig::Output::Capture: return std::make_unique<CaptureOutput>();
+    case DriveConfig::Output::Wav:
+        if (config.wavFile.empty()) why = "no WAV file named (key WavFile in section [CD])";
+        else if (auto wav = WavOutput::Create(config.wavFile, &why, config.continueWav)) return wav;
+        break;
+    case DriveConfig::Output::Auto:
+        if (auto pulse = OpenPulseOutput(&why)) return pulse;
+        break;
+    }
+    if (note) *note = why + "; playing to the null output";
+    return std::make_unique<NullOutput>();
+}
+
+}  // namespace cdaudio

@@ -1,0 +1,42 @@
+// The device choice: which driver, which disc image or sim file, and where
+// the audio goes. Real programs read it from the platform settings file
+// "platform.ini", section "CD"; tests build it directly.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cdaudio/engine/sim_disc.h"
+#include "cdaudio/server/audio_output.h"
+#include "cdaudio/server/cdio_driver.h"
+#include "cdaudio/server/image_driver.h"
+
+namespace cdaudio {
+
+struct DriveConfig {
+    enum class Kind { Default, Drive, Image, Sim };
+    enum class Output { Auto, Null, Wav, Capture };
+
+    Kind driver = Kind::Default;  // Default: the first real drive, else the bundled demo image
+    std::string device;           // drive: device path, empty for the first drive
+    std::string image;            // image: path of a .cue
+    std::string sim;              // sim: path of a sim file
+    std::optional<SimDisc> simDisc;  // sim: a disc given directly instead of a file
+    Output output = Output::Auto;
+    std::string wavFile;
+    bool continueWav = false;  // wav: go on behind what the file holds
+
+    static DriveConfig Sim(SimDisc disc, Output output = Output::Capture);
+    static DriveConfig Image(std::string cuePath, Output output = Output::Capture);
+};
+
+// [CD] Driver = drive | image | sim, Device, Image, Sim, Output = auto | null | wav, WavFile.
+DriveConfig ReadPlatformSettings();
+std::string DemoImagePath();
+
+DriverResult LoadDriver(const DriveConfig& config);
+// Never fails: an output that cannot be opened falls back to the null output,
+// and `note` says so.
+std::unique_ptr<AudioOutput> OpenOutput(const DriveConfig& config, std::string* note);
+
+}  // namespace cdaudio
