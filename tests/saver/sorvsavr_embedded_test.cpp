@@ -181,11 +181,35 @@ const QImage& FullScreenFrame() {
     return frame;
 }
 
+// A failed comparison leaves both pictures and their difference (white
+// where they differ outside the emblem) in a folder that outlives the run,
+// and tells where the difference lies.
+std::string KeepEvidence(const QImage& seen, const QImage& expected) {
+    const fs::path folder = fs::temp_directory_path() / ("sorvsavr_embedded_failure_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    QImage diff(expected.size(), QImage::Format_RGB32);
+    diff.fill(Qt::black);
+    QRect box;
+    for (int y = 0; y < diff.height(); ++y)
+        for (int x = 0; x < diff.width(); ++x)
+            if (!EmblemBox.contains(x, y) && (!seen.valid(x, y) || seen.pixel(x, y) != expected.pixel(x, y))) {
+                diff.setPixel(x, y, 0xFFFFFF);
+                box |= QRect(x, y, 1, 1);
+            }
+    seen.save(QString::fromStdString((folder / "seen.png").string()));
+    expected.save(QString::fromStdString((folder / "expected.png").string()));
+    diff.save(QString::fromStdString((folder / "diff.png").string()));
+    return "; they lie in x " + std::to_string(box.left()) + ".." + std::to_string(box.right()) + ", y " +
+           std::to_string(box.top()) + ".." + std::to_string(box.bottom()) + "; pictures in " + folder.string();
+}
+
 ::testing::AssertionResult ShowsTheFullScreenFrame(const Host& host) {
     int differing = -1;
-    if (Eventually([&] { return (differing = DifferingPixels(Grab(host.Id()), FullScreenFrame(), false)) == 0; }))
+    QImage seen;
+    if (Eventually([&] { return (differing = DifferingPixels(seen = Grab(host.Id()), FullScreenFrame(), false)) == 0; }))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differing << " pixels differ from the full-screen picture";
+    return ::testing::AssertionFailure() << differing << " pixels differ from the full-screen picture"
+                                         << KeepEvidence(seen, FullScreenFrame());
 }
 
 TEST(EmbeddedSaver, ItsOwnFullScreenFrameShowsThePicture) {
