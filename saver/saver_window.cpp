@@ -253,33 +253,41 @@ void TSaverWindow::DrawPosition(HDC canvas, std::optional<DWORD> position) {
 
 // The number of tracks and the disc length change only with the mode; with
 // no disc they stay empty, while the length kept for the offset stays.
+// They are drawn once, so the new mode counts only once both are answered:
+// a query the drive misses (a busy server) is asked again next frame
+// instead of leaving another question's answer in a field for good.
 void TSaverWindow::DrawDiscInfo(HDC canvas) {
-    const DWORD mode = QueryStatus(MCI_STATUS_MODE);
-    if (mode == LastMode_) return;
-    LastMode_ = mode;
-    if (NoDisc(mode)) {
+    const std::optional<DWORD> mode = AskStatus(MCI_STATUS_MODE);
+    if (!mode || *mode == LastMode_) return;
+    if (NoDisc(*mode)) {
+        LastMode_ = *mode;
         ClearField(canvas, TrackCount);
         ClearField(canvas, DiscLengthField);
         return;
     }
-    const unsigned tracks = LOBYTE(QueryStatus(MCI_STATUS_NUMBER_OF_TRACKS));
-    const DWORD length = QueryStatus(MCI_STATUS_LENGTH);
-    const unsigned minutes = MCI_MSF_MINUTE(length), seconds = MCI_MSF_SECOND(length);
+    const std::optional<DWORD> tracks = AskStatus(MCI_STATUS_NUMBER_OF_TRACKS);
+    const std::optional<DWORD> length = tracks ? AskStatus(MCI_STATUS_LENGTH) : std::nullopt;
+    if (!length) return;
+    LastMode_ = *mode;
+    const unsigned minutes = MCI_MSF_MINUTE(*length), seconds = MCI_MSF_SECOND(*length);
     DiscLength = static_cast<int16_t>(minutes * 60 + seconds);
-    DrawNumber(canvas, TrackCount, tracks);
+    DrawNumber(canvas, TrackCount, LOBYTE(*tracks));
     DrawTime(canvas, DiscLengthField, minutes, seconds);
 }
 
 // Drawn when the track changes; with no disc, or no position, it is empty.
+// An unanswered length is asked again next frame.
 void TSaverWindow::DrawTrackLength(HDC canvas, BYTE track) {
     if (track == LastTrack) return;
-    LastTrack = track;
     if (track == NoTrack || NoDisc(LastMode_)) {
+        LastTrack = track;
         ClearField(canvas, TrackLength);
         return;
     }
-    const DWORD length = QueryStatus(MCI_STATUS_LENGTH, track);
-    DrawTime(canvas, TrackLength, MCI_MSF_MINUTE(length), MCI_MSF_SECOND(length));
+    const std::optional<DWORD> length = AskStatus(MCI_STATUS_LENGTH, track);
+    if (!length) return;
+    LastTrack = track;
+    DrawTime(canvas, TrackLength, MCI_MSF_MINUTE(*length), MCI_MSF_SECOND(*length));
 }
 
 // How far the disc has played, as 83 pixels at its start down to 0 at its
