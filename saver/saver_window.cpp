@@ -91,14 +91,22 @@ void TSaverWindow::OpenDisplay() {
     if (!FontRegistered) SayFontMissing();
     DigitalFont = CreateFont(18, 12, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_CHARACTER_PRECIS,
                              CLIP_CHARACTER_PRECIS, PROOF_QUALITY, FIXED_PITCH, "digitalCD");
+    OpenDrive();
+    X = 0;
+    Y = 0;
+}
+
+// A drive that cannot be opened (no drive, or a device server starting or
+// too busy to answer in time) leaves every query failing quietly; the open
+// is tried again with each repositioning, so a drive that comes late is
+// shown for the rest of the run.
+void TSaverWindow::OpenDrive() {
     OpenParams = MCI_OPEN_PARMS{};
     OpenParams.lpstrDeviceType = "CDAUDIO";
     if (mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE | MCI_WAIT, &OpenParams) != 0)
-        OpenParams.wDeviceID = 0;  // every query then fails quietly and the fields keep zeros
+        OpenParams.wDeviceID = 0;
     CdDeviceId = OpenParams.wDeviceID;
     SetTimeFormat(MCI_FORMAT_TMSF);
-    X = 0;
-    Y = 0;
 }
 
 // Inside the desktop's screen saver a message box would wait, unseen,
@@ -148,6 +156,9 @@ LRESULT TSaverWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         DestroyWindow(Handle());
         return 0;
     case WM_TIMER:
+        if (!CdDeviceId) OpenDrive();
+        RepositionPending = true;
+        return 0;
     case WM_SIZE:  // a host window changed its size
         RepositionPending = true;
         return 0;

@@ -346,6 +346,30 @@ TEST_F(SaverTest, AQueryTheDriveMissesIsAskedAgain) {
         saver_.reset();
     }
 }
+
+// A drive that could not be opened at the start (its server busy) is opened
+// on a later repositioning, and the picture shows it from then on.
+struct DriveOfOpenedDevices : ScriptedDrive {
+    DWORD SendCommand(UINT id, UINT message, DWORD flags, void* params) override {
+        if (message != MCI_OPEN && id != 7) return MCIERR_INVALID_DEVICE_ID;
+        return ScriptedDrive::SendCommand(id, message, flags, params);
+    }
+};
+
+TEST_F(SaverTest, ADriveThatCouldNotBeOpenedIsOpenedLater) {
+    auto drive = std::make_shared<DriveOfOpenedDevices>();
+    platform::SetMciBackend(drive);
+    drive->Fails = true;
+    Start();
+    saver_->DrawFrame();
+    drive->Fails = false;
+    Send(WM_TIMER, saver::RepositionTimer);
+    for (int i = 0; i < 2; ++i) saver_->DrawFrame();
+    HBITMAP stopped = Reference({{19, 159, "03:10", 5}, {19, 199, "40:00", 5}, {94, 199, "04", 2}});
+    EXPECT_TRUE(Pixels(saver_->Canvas()).SameArea(Pixels(stopped), 19, 159, 100, 60));
+    EXPECT_EQ(saver_->LastMode(), MCI_MODE_STOP);
+    DeleteObject(stopped);
+}
 }  // namespace
 
 namespace {
