@@ -91,14 +91,22 @@ void TSaverWindow::OpenDisplay() {
     if (!FontRegistered) SayFontMissing();
     DigitalFont = CreateFont(18, 12, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_CHARACTER_PRECIS,
                              CLIP_CHARACTER_PRECIS, PROOF_QUALITY, FIXED_PITCH, "digitalCD");
+    OpenDrive();
+    X = 0;
+    Y = 0;
+}
+
+// A drive that cannot be opened (no drive, or a device server starting or
+// too busy to answer in time) leaves every query failing quietly; the open
+// is tried again with each repositioning, so a drive that comes late is
+// shown for the rest of the run.
+void TSaverWindow::OpenDrive() {
     OpenParams = MCI_OPEN_PARMS{};
     OpenParams.lpstrDeviceType = "CDAUDIO";
     if (mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE | MCI_WAIT, &OpenParams) != 0)
-        OpenParams.wDeviceID = 0;  // every query then fails quietly and the fields keep zeros
+        OpenParams.wDeviceID = 0;
     CdDeviceId = OpenParams.wDeviceID;
     SetTimeFormat(MCI_FORMAT_TMSF);
-    X = 0;
-    Y = 0;
 }
 
 // Inside the desktop's screen saver a message box would wait, unseen,
@@ -148,6 +156,9 @@ LRESULT TSaverWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         DestroyWindow(Handle());
         return 0;
     case WM_TIMER:
+        if (!CdDeviceId) OpenDrive();
+        RepositionPending = true;
+        return 0;
     case WM_SIZE:  // a host window changed its size
         RepositionPending = true;
         return 0;
@@ -253,33 +264,41 @@ void TSaverWindow::DrawPosition(HDC canvas, std::optional<DWORD> position) {
 
 // The number of tracks and the disc length change only with the mode; with
 // no disc they stay empty, while the length kept for the offset stays.
+// They are drawn once, so the new mode counts only once both are answered:
+// a query the drive misses (a busy server) is asked again next frame
+// instead of leaving another question's answer in a field for good.
 void TSaverWindow::DrawDiscInfo(HDC canvas) {
-    const DWORD mode = QueryStatus(MCI_STATUS_MODE);
-    if (mode == LastMode_) return;
-    LastMode_ = mode;
-    if (NoDisc(mode)) {
+    const std::optional<DWORD> mode = AskStatus(MCI_STATUS_MODE);
+    if (!mode || *mode == LastMode_) return;
+    if (NoDisc(*mode)) {
+        LastMode_ = *mode;
         ClearField(canvas, TrackCount);
         ClearField(canvas, DiscLengthField);
         return;
     }
-    const unsigned tracks = LOBYTE(QueryStatus(MCI_STATUS_NUMBER_OF_TRACKS));
-    const DWORD length = QueryStatus(MCI_STATUS_LENGTH);
-    const unsigned minutes = MCI_MSF_MINUTE(length), seconds = MCI_MSF_SECOND(length);
+    const std::optional<DWORD> tracks = AskStatus(MCI_STATUS_NUMBER_OF_TRACKS);
+    const std::optional<DWORD> length = tracks ? AskStatus(MCI_STATUS_LENGTH) : std::nullopt;
+    if (!length) return;
+    LastMode_ = *mode;
+    const unsigned minutes = MCI_MSF_MINUTE(*length), seconds = MCI_MSF_SECOND(*length);
     DiscLength = static_cast<int16_t>(minutes * 60 + seconds);
-    DrawNumber(canvas, TrackCount, tracks);
+    DrawNumber(canvas, TrackCount, LOBYTE(*tracks));
     DrawTime(canvas, DiscLengthField, minutes, seconds);
 }
 
 // Drawn when the track changes; with no disc, or no position, it is empty.
+// An unanswered length is asked again next frame.
 void TSaverWindow::DrawTrackLength(HDC canvas, BYTE track) {
     if (track == LastTrack) return;
-    LastTrack = track;
     if (track == NoTrack || NoDisc(LastMode_)) {
+        LastTrack = track;
         ClearField(canvas, TrackLength);
         return;
     }
-    const DWORD length = QueryStatus(MCI_STATUS_LENGTH, track);
-    DrawTime(canvas, TrackLength, MCI_MSF_MINUTE(length), MCI_MSF_SECOND(length));
+    const std::optional<DWORD> length = AskStatus(MCI_STATUS_LENGTH, track);
+    if (!length) return;
+    LastTrack = track;
+    DrawTime(canvas, TrackLength, MCI_MSF_MINUTE(*length), MCI_MSF_SECOND(*length));
 }
 
 // How far the disc has played, as 83 pixels at its start down to 0 at its

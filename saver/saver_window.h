@@ -45,6 +45,7 @@ private:
 
     // Construction and setup of the display.
     void OpenDisplay();
+    void OpenDrive();
     void LoadPictures();
     void SayFontMissing();
     void CloseRequest();

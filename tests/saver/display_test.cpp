@@ -314,6 +314,62 @@ TEST_F(SaverTest, NoDiscShowsEmptyFieldsUntilADiscComesIn) {
     saver_.reset();
     cdaudio::UninstallDrive();
 }
+
+// A drive too busy to answer some questions in time: the reply field then
+// holds another question's answer (the mode, 525: "13" tracks). The fields
+// show the drive's own answers once it gives them, a frame or two later.
+struct BusyDrive : ScriptedDrive {
+    std::map<DWORD, int> Misses;  // status item: how many of its queries go unanswered
+    DWORD SendCommand(UINT id, UINT message, DWORD flags, void* params) override {
+        if (message == MCI_STATUS) {
+            auto it = Misses.find(static_cast<MCI_STATUS_PARMS*>(params)->dwItem);
+            if (it != Misses.end() && it->second > 0) {
+                --it->second;
+                return MCIERR_HARDWARE;
+            }
+        }
+        return ScriptedDrive::SendCommand(id, message, flags, params);
+    }
+};
+
+TEST_F(SaverTest, AQueryTheDriveMissesIsAskedAgain) {
+    for (DWORD item : {MCI_STATUS_MODE, MCI_STATUS_NUMBER_OF_TRACKS, MCI_STATUS_LENGTH}) {
+        auto drive = std::make_shared<BusyDrive>();
+        drive->Misses[item] = item == MCI_STATUS_LENGTH ? 2 : 1;  // the disc's length, then the track's
+        platform::SetMciBackend(drive);
+        Start();
+        for (int i = 0; i < 3; ++i) saver_->DrawFrame();
+        HBITMAP stopped = Reference({{19, 159, "03:10", 5}, {19, 199, "40:00", 5}, {94, 199, "04", 2}});
+        EXPECT_TRUE(Pixels(saver_->Canvas()).SameArea(Pixels(stopped), 19, 159, 100, 60)) << item;
+        EXPECT_EQ(saver_->LastMode(), MCI_MODE_STOP) << item;
+        DeleteObject(stopped);
+        saver_.reset();
+    }
+}
+
+// A drive that could not be opened at the start (its server busy) is opened
+// on a later repositioning, and the picture shows it from then on.
+struct DriveOfOpenedDevices : ScriptedDrive {
+    DWORD SendCommand(UINT id, UINT message, DWORD flags, void* params) override {
+        if (message != MCI_OPEN && id != 7) return MCIERR_INVALID_DEVICE_ID;
+        return ScriptedDrive::SendCommand(id, message, flags, params);
+    }
+};
+
+TEST_F(SaverTest, ADriveThatCouldNotBeOpenedIsOpenedLater) {
+    auto drive = std::make_shared<DriveOfOpenedDevices>();
+    platform::SetMciBackend(drive);
+    drive->Fails = true;
+    Start();
+    saver_->DrawFrame();
+    drive->Fails = false;
+    Send(WM_TIMER, saver::RepositionTimer);
+    for (int i = 0; i < 2; ++i) saver_->DrawFrame();
+    HBITMAP stopped = Reference({{19, 159, "03:10", 5}, {19, 199, "40:00", 5}, {94, 199, "04", 2}});
+    EXPECT_TRUE(Pixels(saver_->Canvas()).SameArea(Pixels(stopped), 19, 159, 100, 60));
+    EXPECT_EQ(saver_->LastMode(), MCI_MODE_STOP);
+    DeleteObject(stopped);
+}
 }  // namespace
 
 namespace {

@@ -163,16 +163,34 @@ private:
     WId id_ = 0;
 };
 
+// Whether the picture shows what the drive answered about the stopped disc:
+// the "stop" lamp is lit and the position fields hold digits. A frame drawn
+// while the device server was still starting, or too busy to answer in
+// time, shows the "wait" lamp or empty fields, and stays so for many grabs.
+bool ShowsTheStoppedDisc(const QImage& image) {
+    auto any = [&](QRect area, auto colour) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.valid(x, y) && colour(image.pixel(x, y))) return true;
+        return false;
+    };
+    auto red = [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 90 && qBlue(c) < 90; };
+    auto digit = [](QRgb c) { return qRed(c) == 0 && qGreen(c) == 127 && qBlue(c) == 0; };
+    return any(QRect(43, 75, 18, 18), red) && any(QRect(19, 119, 60, 18), digit) && any(QRect(94, 119, 24, 18), digit);
+}
+
 // The saver's own full-screen picture of the stopped disc.
 const QImage& FullScreenFrame() {
     static QImage frame;
     if (!frame.isNull()) return frame;
     Saver saver({});
     QImage last;
-    // Two grabs that agree outside the emblem: the lamps have settled.
+    // Two grabs that agree outside the emblem and show the drive's answers:
+    // the lamps and fields have settled.
     Eventually([&] {
         QImage now = Grab(0);
-        bool settled = !last.isNull() && DifferingPixels(now, last, false) == 0 && LitPixels(now) > 1000;
+        bool settled = !last.isNull() && DifferingPixels(now, last, false) == 0 && LitPixels(now) > 1000 &&
+                       ShowsTheStoppedDisc(now);
         last = now;
         if (settled) frame = now;
         return settled;
@@ -181,11 +199,35 @@ const QImage& FullScreenFrame() {
     return frame;
 }
 
+// A failed comparison leaves both pictures and their difference (white
+// where they differ outside the emblem) in a folder that outlives the run,
+// and tells where the difference lies.
+std::string KeepEvidence(const QImage& seen, const QImage& expected) {
+    const fs::path folder = fs::temp_directory_path() / ("sorvsavr_embedded_failure_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    QImage diff(expected.size(), QImage::Format_RGB32);
+    diff.fill(Qt::black);
+    QRect box;
+    for (int y = 0; y < diff.height(); ++y)
+        for (int x = 0; x < diff.width(); ++x)
+            if (!EmblemBox.contains(x, y) && (!seen.valid(x, y) || seen.pixel(x, y) != expected.pixel(x, y))) {
+                diff.setPixel(x, y, 0xFFFFFF);
+                box |= QRect(x, y, 1, 1);
+            }
+    seen.save(QString::fromStdString((folder / "seen.png").string()));
+    expected.save(QString::fromStdString((folder / "expected.png").string()));
+    diff.save(QString::fromStdString((folder / "diff.png").string()));
+    return "; they lie in x " + std::to_string(box.left()) + ".." + std::to_string(box.right()) + ", y " +
+           std::to_string(box.top()) + ".." + std::to_string(box.bottom()) + "; pictures in " + folder.string();
+}
+
 ::testing::AssertionResult ShowsTheFullScreenFrame(const Host& host) {
     int differing = -1;
-    if (Eventually([&] { return (differing = DifferingPixels(Grab(host.Id()), FullScreenFrame(), false)) == 0; }))
+    QImage seen;
+    if (Eventually([&] { return (differing = DifferingPixels(seen = Grab(host.Id()), FullScreenFrame(), false)) == 0; }))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differing << " pixels differ from the full-screen picture";
+    return ::testing::AssertionFailure() << differing << " pixels differ from the full-screen picture"
+                                         << KeepEvidence(seen, FullScreenFrame());
 }
 
 TEST(EmbeddedSaver, ItsOwnFullScreenFrameShowsThePicture) {
