@@ -59,16 +59,6 @@ std::string ReadBytes(const std::filesystem::path& file) {
     return safefile::ReadWholeFile(file, MaxTocFileSize, safefile::Overlong::Truncate).value_or(std::string());
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t done = ::write(fd, bytes.data(), bytes.size());
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(done));
-    }
-    return true;
-}
-
 }  // namespace
 
 std::vector<TToc> ReadTocFile(const std::filesystem::path& file) { return ReadTocList(ReadBytes(file)); }
@@ -91,7 +81,7 @@ bool RecordToc(const std::filesystem::path& file, const TToc& toc) {
     // and is followed; anything but a regular file is left alone.
     int fd = safefile::OpenForAppending(file, {safefile::Links::WriteThrough});
     if (fd < 0) return false;
-    bool written = WriteAll(fd, line);
+    bool written = safefile::WriteAll(fd, line);
     return ::close(fd) == 0 && written;
 }
 

@@ -72,6 +72,8 @@ std::string RandomSuffix() {
     return suffix;
 }
 
+}  // namespace
+
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t done = ::write(fd, bytes.data(), bytes.size());
@@ -81,8 +83,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-}  // namespace
 
 FileReplacer::~FileReplacer() { Abandon(); }
 

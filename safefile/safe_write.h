@@ -76,4 +76,8 @@ bool ReplaceFile(const std::filesystem::path& target, std::string_view bytes, co
 // the same time; everything else is written by replacing.
 int OpenForAppending(const std::filesystem::path& path, const WriteOptions& options, std::string* reason = nullptr);
 
+// Writes all of `bytes` to `fd`, going on after a short write or a signal;
+// false when the file takes no more.
+bool WriteAll(int fd, std::string_view bytes);
+
 }  // namespace safefile
