@@ -173,7 +173,7 @@ if [ "$only" != test ]; then
 fi
 
 echo
-echo "== bare Debian 12 check of $(git -C "$here" rev-parse --short HEAD), $(((SECONDS - started) / 60)) min in all"
+echo "== bare Debian 12 check of ${commit:0:7}, $(((SECONDS - started) / 60)) min in all"
 echo "test command (bash scripts/test.sh): $result_test"
 [ -n "$tally" ] && echo "$tally" | sed 's/^/    /'
 echo "run command (bash scripts/run.sh): $result_run"
