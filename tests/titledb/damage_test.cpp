@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 
 #include "tests/titledb/database_file_fixture.h"
 #include "titledb/manager_database.h"
@@ -29,7 +30,29 @@ std::vector<Record> SixDiscs() {
     return records;
 }
 
-using TitleDbDamage = DatabaseFile;
+// Stores `added`, a disc the file does not hold, into a file of `bytes`, as
+// the player does: whether the search found it, whether the store
+// succeeded, and where the store said the damage lies.
+struct TStoreOutcome {
+    bool found = false;
+    bool stored = false;
+    std::optional<std::uint64_t> damagedAt;
+};
+
+class TitleDbDamage : public DatabaseFile {
+protected:
+    TStoreOutcome StoreInto(const std::string& bytes, const Record& added) const {
+        Write(bytes);
+        TTitleDatabase db;
+        OpenInto(db);
+        TStoreOutcome outcome;
+        outcome.found = db.Find(KeyOf(added));
+        Fill(db, added);
+        outcome.stored = db.Store();
+        outcome.damagedAt = db.DamagedAt();
+        return outcome;
+    }
+};
 
 // One byte flipped in the track count of a record. Whatever the byte
 // becomes, every byte of the six records stays, the new record goes behind
@@ -85,15 +108,11 @@ TEST_F(TitleDbDamage, EveryValueOfTheTrackCountKeepsEveryByte) {
             if (value == 12) continue;
             std::string damaged = original;
             damaged[damagedRecord * record + 4] = static_cast<char>(value);
-            Write(damaged);
-            TTitleDatabase db;
-            OpenInto(db);
-            db.Find(KeyOf(added));
-            Fill(db, added);
-            ASSERT_TRUE(db.Store());
+            const TStoreOutcome outcome = StoreInto(damaged, added);
+            ASSERT_TRUE(outcome.stored);
             EXPECT_EQ(Contents(), damaged + reference::Bytes(added))
                 << "record " << damagedRecord + 1 << ", track count " << value;
-            reported += db.DamagedAt().has_value();
+            reported += outcome.damagedAt.has_value();
         }
         EXPECT_GT(reported, 0);
     }
@@ -121,12 +140,9 @@ TEST_F(TitleDbDamage, ZeroedRunsCostNoRecord) {
             SCOPED_TRACE(std::string(c.name) + ", shifted by " + std::to_string(shift));
             std::string damaged = original;
             damaged.replace(c.at + shift, c.length, c.length, '\0');
-            Write(damaged);
-            TTitleDatabase db;
-            OpenInto(db);
-            ASSERT_FALSE(db.Find(KeyOf(added)));
-            Fill(db, added);
-            ASSERT_TRUE(db.Store());
+            const TStoreOutcome outcome = StoreInto(damaged, added);
+            ASSERT_FALSE(outcome.found);
+            ASSERT_TRUE(outcome.stored);
             EXPECT_EQ(Contents(), damaged + reference::Bytes(added));
         }
     }
@@ -141,15 +157,12 @@ TEST_F(TitleDbDamage, ATornTailStaysAndIsReported) {
     for (std::size_t cut : {std::size_t{3}, std::size_t{5}, std::size_t{100}, std::size_t{578}}) {
         SCOPED_TRACE(cut);
         const std::string torn = whole + reference::Bytes(Numbered(0x00070000, 12)).substr(0, cut);
-        Write(torn);
-        TTitleDatabase db;
-        OpenInto(db);
-        ASSERT_FALSE(db.Find(KeyOf(added)));
-        Fill(db, added);
-        ASSERT_TRUE(db.Store());
+        const TStoreOutcome outcome = StoreInto(torn, added);
+        ASSERT_FALSE(outcome.found);
+        ASSERT_TRUE(outcome.stored);
         EXPECT_EQ(Contents(), torn + reference::Bytes(added));
-        ASSERT_TRUE(db.DamagedAt());
-        EXPECT_EQ(*db.DamagedAt(), whole.size());
+        ASSERT_TRUE(outcome.damagedAt);
+        EXPECT_EQ(*outcome.damagedAt, whole.size());
     }
 }
 
