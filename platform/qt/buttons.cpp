@@ -12,26 +12,16 @@
 namespace platform::detail {
 namespace {
 
-const QColor kFace(192, 192, 192);
-const QColor kLight(255, 255, 255);
-const QColor kShadow(128, 128, 128);
-const QColor kDark(0, 0, 0);
-
-void Bevel(QPainter& p, QRect r, bool pressed, bool isDefault) {
+// A push button's face: a black border (two for the default button) around
+// two rings of bevel, raised, or flat and shadowed while pressed.
+void PaintPushFace(QPainter& p, QRect r, bool pressed, bool isDefault) {
     p.fillRect(r, kFace);
-    p.setPen(kDark);
-    p.drawRect(r.adjusted(0, 0, -1, -1));
-    if (isDefault) p.drawRect(r.adjusted(1, 1, -2, -2));
-    QRect inner = r.adjusted(isDefault ? 2 : 1, isDefault ? 2 : 1, isDefault ? -3 : -2, isDefault ? -3 : -2);
-    for (int i = 0; i < 2; ++i) {
-        p.setPen(pressed ? kShadow : kLight);
-        p.drawLine(inner.topLeft(), inner.topRight());
-        p.drawLine(inner.topLeft(), inner.bottomLeft());
-        p.setPen(pressed ? kFace : kShadow);
-        p.drawLine(inner.bottomLeft(), inner.bottomRight());
-        p.drawLine(inner.topRight(), inner.bottomRight());
-        inner.adjust(1, 1, -1, -1);
-    }
+    const BevelRing border{kDark, kDark};
+    const BevelRing edge = pressed ? BevelRing{kShadow, kFace} : BevelRing{kLight, kShadow};
+    const BevelRing plain[] = {border, edge, edge};
+    const BevelRing heavy[] = {border, border, edge, edge};
+    if (isDefault) DrawBevel(p, r, heavy);
+    else DrawBevel(p, r, plain);
 }
 
 // The library's own faces for OK, Cancel and Help.
@@ -244,7 +234,7 @@ void ButtonWidget::paintEvent(QPaintEvent*) {
         PaintCheckBox(p, *self);
         return;
     }
-    Bevel(p, rect(), pressed_, (self->style & 0xF) == BS_DEFPUSHBUTTON || hasFocus());
+    PaintPushFace(p, rect(), pressed_, (self->style & 0xF) == BS_DEFPUSHBUTTON || hasFocus());
     QRect area = rect().adjusted(3, 3, -3, -3).translated(pressed_ ? 1 : 0, pressed_ ? 1 : 0);
     int id = self->id;
     bool standard = id == IDOK || id == IDCANCEL || id == IDHELP;

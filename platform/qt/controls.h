@@ -4,12 +4,33 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QWidget>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/qt/internal.h"
 
 namespace platform::detail {
+
+// The button library's greys.
+inline const QColor kFace(192, 192, 192);
+inline const QColor kLight(255, 255, 255);
+inline const QColor kShadow(128, 128, 128);
+inline const QColor kDark(0, 0, 0);
+
+// One ring of a bevel, a pixel wide: its top and left edges in one colour,
+// its bottom and right edges in the other. Light above dark looks raised,
+// dark above light sunken.
+struct BevelRing {
+    QColor topLeft;
+    QColor bottomRight;
+};
+
+// The one bevel of buttons, frames and rules: rings drawn from the edge of
+// `area` inwards. An area one or two pixels thin is a rule instead, a line
+// of the first ring's top-left colour and, below or beside it, one of its
+// bottom-right colour.
+void DrawBevel(QPainter& p, QRect area, std::span<const BevelRing> rings);
 
 class ButtonWidget : public QWidget, public ControlWidget {
 public:
