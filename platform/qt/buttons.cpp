@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include "platform/qt/controls.h"
+#include "platform/qt/accessible.h"
 
 namespace platform::detail {
 namespace {
@@ -72,6 +73,8 @@ ButtonWidget::ButtonWidget(WindowImpl& window, QWidget* parent) : QWidget(parent
     // The library's picture style: a plain picture, numbered like the control.
     picture_ = window.className == "BorBtn" && (window.style & BBS_BITMAP) && faces_[0].isNull();
     if (picture_) faces_[0] = LoadResourceImage("bitmap", std::to_string(window.id));
+    // A picture the owner paints that Tab never visits only shows something.
+    pictureOnly_ = picture_ || (ownerDrawn_ && !checkBox_ && !(window.style & WS_TABSTOP));
     setFocusPolicy(picture_ ? Qt::NoFocus : (window.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, ownerDrawn_);
 }
@@ -84,6 +87,7 @@ bool ButtonWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
         if (checked_ != (wParam != 0)) {
             checked_ = wParam != 0;
             update();
+            TellCheckChanged(this);
         }
         return true;
     case BM_GETCHECK:
@@ -150,12 +154,30 @@ void ButtonWidget::Clicked() {
     if (autoCheck_) {
         checked_ = !checked_;
         update();
+        TellCheckChanged(this);
     }
     SendMessage(self->parent, WM_COMMAND, MAKELONG(static_cast<WORD>(self->id), BN_CLICKED),
                 static_cast<LPARAM>(hwnd_));
 }
 
-void ButtonWidget::TextChanged() { update(); }
+void ButtonWidget::TextChanged() {
+    update();
+    TellNameChanged(this);
+}
+
+// The button library draws its own OK, Cancel and Help faces on these ids,
+// whatever text the template gives ("Button" is common).
+QString ButtonWidget::FaceText() const {
+    WindowImpl* self = Self();
+    if (!self) return QString();
+    QString text = ToQt(self->text);
+    int id = self->id;
+    if (id != IDOK && id != IDCANCEL && id != IDHELP) return text;
+    bool libraryFace = self->className == "BorBtn" || self->className == "borbtn";
+    QString bare = text;
+    if (libraryFace || bare.remove(QLatin1Char('&')).trimmed().size() <= 1) return StandardText(id);
+    return text;
+}
 
 void ButtonWidget::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) SendMessage(hwnd_, WM_LBUTTONDOWN, 0, Point(e));
@@ -237,14 +259,9 @@ void ButtonWidget::paintEvent(QPaintEvent*) {
     PaintPushFace(p, rect(), pressed_, (self->style & 0xF) == BS_DEFPUSHBUTTON || hasFocus());
     QRect area = rect().adjusted(3, 3, -3, -3).translated(pressed_ ? 1 : 0, pressed_ ? 1 : 0);
     int id = self->id;
-    bool standard = id == IDOK || id == IDCANCEL || id == IDHELP;
-    QString text = ToQt(self->text);
-    if (standard) {
+    QString text = FaceText();
+    if (id == IDOK || id == IDCANCEL || id == IDHELP) {
         StandardSymbol(p, id, area);
-        // The button library draws its own OK, Cancel and Help faces on
-        // these ids, whatever text the template gives ("Button" is common).
-        bool libraryFace = self->className == "BorBtn" || self->className == "borbtn";
-        if (libraryFace || text.remove(QLatin1Char('&')).trimmed().size() <= 1) text = StandardText(id);
         area.setLeft(area.left() + 18);
     }
     p.setPen(isEnabled() ? kDark : kShadow);

@@ -4,6 +4,7 @@
 #include <QValidator>
 
 #include "platform/qt/controls.h"
+#include "platform/qt/accessible.h"
 #include "platform/ansi.h"
 #include "platform/ansi_collate.h"
 #include "platform/text.h"
@@ -87,11 +88,15 @@ private:
 
 // ---- static text ----
 
-StaticWidget::StaticWidget(WindowImpl& window, QWidget* parent) : QWidget(parent), hwnd_(window.hwnd) {
+StaticWidget::StaticWidget(WindowImpl& window, QWidget* parent)
+    : QWidget(parent), hwnd_(window.hwnd), icon_style_((window.style & 0xF) == SS_ICON) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    if ((window.style & 0xF) == SS_ICON) {
-        icon_ = LoadResourceImage("icon", window.text);
-    }
+    if (icon_style_) icon_ = LoadResourceImage("icon", window.text);
+}
+
+void StaticWidget::TextChanged() {
+    update();
+    TellNameChanged(this);
 }
 
 void StaticWidget::paintEvent(QPaintEvent*) {
@@ -111,7 +116,8 @@ void StaticWidget::paintEvent(QPaintEvent*) {
 
 // ---- frames and rules ----
 
-ShadeWidget::ShadeWidget(WindowImpl& window, QWidget* parent) : QWidget(parent), style_(window.style) {
+ShadeWidget::ShadeWidget(WindowImpl& window, QWidget* parent)
+    : QWidget(parent), hwnd_(window.hwnd), style_(window.style) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -404,10 +410,13 @@ QWidget* CreateControl(WindowImpl& control, QWidget* parent, const ControlTempla
         return shade;
     }
     if (SameTextNoCase(cls, "BorStatic") || SameTextNoCase(cls, "STATIC")) return Make<StaticWidget>(control, parent);
-    if (SameTextNoCase(cls, "EDIT")) return Make<EditWidget>(control, parent);
-    if (SameTextNoCase(cls, "LISTBOX")) return Make<ListWidget>(control, parent);
-    if (SameTextNoCase(cls, "SCROLLBAR")) return Make<ScrollWidget>(control, parent);
-    return nullptr;
+    // These show no text that names them: the label before them does.
+    QWidget* field = SameTextNoCase(cls, "EDIT")        ? Make<EditWidget>(control, parent)
+                     : SameTextNoCase(cls, "LISTBOX")   ? Make<ListWidget>(control, parent)
+                     : SameTextNoCase(cls, "SCROLLBAR") ? Make<ScrollWidget>(control, parent)
+                                                        : nullptr;
+    if (field) field->setAccessibleName(NameFromLabel(control));
+    return field;
 }
 
 }  // namespace platform::detail

@@ -38,6 +38,15 @@ public:
     bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void TextChanged() override;
 
+    HWND Handle() const { return hwnd_; }
+    bool IsCheckBox() const { return checkBox_; }
+    bool IsChecked() const { return checked_; }
+    bool IsPressed() const { return pressed_; }
+    // A picture that does nothing when pressed: it shows, it is not used.
+    bool IsPictureOnly() const { return pictureOnly_; }
+    // The text its face shows, with the "&" of its underlined letter.
+    QString FaceText() const;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
@@ -66,6 +75,7 @@ private:
     bool checkBox_ = false;
     bool autoCheck_ = false;
     bool picture_ = false;
+    bool pictureOnly_ = false;
     bool checked_ = false;
     bool pressed_ = false;
     bool tracking_ = false;
@@ -76,14 +86,18 @@ class StaticWidget : public QWidget, public ControlWidget {
 public:
     StaticWidget(WindowImpl& window, QWidget* parent);
     bool Message(UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
-    void TextChanged() override { update(); }
+    void TextChanged() override;
     void FontChanged() override { update(); }
+
+    HWND Handle() const { return hwnd_; }
+    bool IsIcon() const { return icon_style_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     HWND hwnd_;
+    bool icon_style_;
     QImage icon_;
 };
 
@@ -92,10 +106,14 @@ public:
     ShadeWidget(WindowImpl& window, QWidget* parent);
     bool Message(UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
 
+    HWND Handle() const { return hwnd_; }
+    bool IsRule() const { return width() <= 2 || height() <= 2; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    HWND hwnd_;
     DWORD style_;
 };
 
