@@ -40,7 +40,7 @@ cleanup() {
 trap cleanup EXIT
 
 export HOME=$root/home XDG_RUNTIME_DIR=$root/run XDG_DATA_HOME=$root/share SORVANE_HOME=$root/home
-export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1
+export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME/sorvane"
 chmod 700 "$XDG_RUNTIME_DIR"
