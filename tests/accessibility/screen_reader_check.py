@@ -91,8 +91,11 @@ def described(node):
 def application(pid):
     desktop = pyatspi.Registry.getDesktop(0)
     for app in children(desktop):
-        if app is not None and app.get_process_id() == pid:
-            return app
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:  # noqa: BLE001 - a program that has just ended
+            continue
     return None
 
 
