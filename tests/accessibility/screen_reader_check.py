@@ -111,20 +111,22 @@ def matches(pattern, found):
     return any(r == role and re.fullmatch(name, n) for r, n in found)
 
 
-def check_window(frame, table):
+def mismatch(frame, table):
+    """What the window lacks or has too much of; None when it is as the
+    table says."""
     found = [described(c) for c in children(frame)]
     fillers = [f for f in found if f[0] == "filler"]
     if fillers:
-        fail(f"{frame.name}: {len(fillers)} controls a reader cannot tell apart (filler)")
+        return f"{len(fillers)} controls a reader cannot tell apart (filler)"
     buttons = sorted(f for f in found if f[0] in (PUSH, CHECK))
     if buttons != sorted(table["buttons"]):
         missing = sorted(set(table["buttons"]) - set(buttons))
         extra = sorted(set(buttons) - set(table["buttons"]))
-        fail(f"{frame.name}: buttons differ: missing {missing}, unexpected {extra}")
+        return f"buttons differ: missing {missing}, unexpected {extra}"
     for pattern in table["also"]:
         if not matches(pattern, found):
-            fail(f"{frame.name}: no {pattern[0]} named like {pattern[1]!r} among {found}")
-    print(f"ok: {frame.name!r}: {len(buttons)} buttons and check boxes, {len(table['also'])} other controls")
+            return f"no {pattern[0]} named like {pattern[1]!r} among {found}"
+    return None
 
 
 def control(frame, role, name_pattern):
@@ -185,7 +187,10 @@ def main():
         if frame is None:
             fail(f"no window of the {program} holds {table['known by']}: "
                  + repr([(f.name, [described(c) for c in children(f)]) for f in children(app)]))
-        check_window(frame, table)
+        # The displays fill in once the program has seen the disc.
+        if not within(PATIENCE, lambda: mismatch(frame, table) is None):
+            fail(f"{frame.name}: {mismatch(frame, table)}")
+        print(f"ok: {frame.name!r}: every button and check box, and {len(table['also'])} other controls")
     if program == "player":
         check_player_actions(window(app, PLAYER_MAIN))
 

@@ -64,6 +64,10 @@ within 60 a11y --method org.a11y.Bus.GetAddress || fail "the accessibility bus d
 # put their controls on the accessibility bus.
 a11y --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' \
   || fail "could not switch accessibility on"
+# The registry, which the accessibility bus starts on the first question,
+# is up before a program registers with it: a program asks once.
+registry_answers() { "$python" -c "import pyatspi; pyatspi.Registry.getDesktop(0).childCount" 2>/dev/null; }
+within 60 registry_answers || fail "the accessibility registry did not answer"
 
 cd "$XDG_DATA_HOME/sorvane"
 
