@@ -27,9 +27,14 @@ root=$(mktemp -d)
 started=()
 # Each process started here, with what it started in turn (the launcher's
 # accessibility bus and the registry that bus starts).
+# (Read from /proc: a bare system has no pgrep.)
+children_of() {
+  awk -v parent="$1" '{ sub(/.*\) /, ""); if ($2 == parent) { split(FILENAME, f, "/"); print f[3] } }' \
+    /proc/[0-9]*/stat 2>/dev/null
+}
 stop_tree() {
   local child
-  for child in $(pgrep -P "$1" 2>/dev/null); do stop_tree "$child"; done
+  for child in $(children_of "$1"); do stop_tree "$child"; done
   kill "$1" 2>/dev/null
 }
 cleanup() {
