@@ -1,5 +1,6 @@
 #include "manager/find_dialog.h"
 
+#include "manager/control_names.h"
 #include "manager/manager_ids.h"
 
 TFindDialog::TFindDialog(TWindow* parent, char* searchText) : TDialog(parent, "FINDBOX"), SearchText(searchText) {
@@ -7,6 +8,7 @@ TFindDialog::TFindDialog(TWindow* parent, char* searchText) : TDialog(parent, "F
 }
 
 void TFindDialog::SetupWindow() {
+    SetControlNames(Handle(), manager::FindBoxNames());
     SetDlgItemText(Handle(), manager::IdSearchText, SearchText);
     SetFocus(GetDlgItem(Handle(), manager::IdSearchText));
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "manager/artist_key.h"
+#include "manager/control_names.h"
 #include "manager/find_dialog.h"
 #include "manager/list_export.h"
 #include "manager/manager_ids.h"
@@ -56,6 +57,7 @@ LRESULT TManagerDialog::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TManagerDialog::SetupWindow() {
     TDialog::SetupWindow();
+    SetControlNames(Handle(), manager::MainWindowNames());
     FillArtists();
 }
 

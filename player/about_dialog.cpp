@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "player/bitmap_file.h"
+#include "player/control_names.h"
 
 namespace {
 constexpr int IdPicture = 333;
@@ -21,6 +22,7 @@ LRESULT TAboutDialog::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
         LRESULT result = TDialog::WndProc(message, wParam, lParam);
+        SetControlNames(Handle(), player::AboutBoxNames());
         LoadFrames();
         return result;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/user_folders.h"
+#include "player/control_names.h"
 
 namespace {
 constexpr int IdTrackName = 102;
@@ -39,6 +40,7 @@ LRESULT TInfoEditor::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TInfoEditor::SetupWindow() {
+    SetControlNames(Handle(), player::InfoEditorNames());
     for (int id : {IdTrackName, IdArtist, IdTitle}) SendDlgItemMessage(Handle(), id, EM_LIMITTEXT, FieldLimit, 0);
     // Opened before any disc was looked up, the fields start empty: the
     // database has nothing to fill them with yet.

@@ -5,6 +5,7 @@
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "player/about_dialog.h"
+#include "player/control_names.h"
 #include "player/player_ids.h"
 #include "player/queue_text.h"
 #include "player/window_placement.h"
@@ -26,6 +27,7 @@ TPlayerDialog::TPlayerDialog() : TDialog(nullptr, "MainDlg") {
 TPlayerDialog::~TPlayerDialog() { ShutDown(); }
 
 void TPlayerDialog::SetupWindow() {
+    SetControlNames(Handle(), MainWindowNames());
     Display.Attach(Handle());
     Display.Transfer();  // the displays start empty, not with the template's samples
     if (!Cd.Open())

@@ -1,6 +1,7 @@
 #include "player/volume_dialog.h"
 
 #include "platform/auxvol.h"
+#include "player/control_names.h"
 #include "player/player_ids.h"
 #include "player/player_settings.h"
 #include "player/window_placement.h"
@@ -54,6 +55,7 @@ void TVolumeDialog::ChooseDevice() {
 }
 
 void TVolumeDialog::SetupWindow() {
+    SetControlNames(Handle(), VolumePanelNames());
     HWND owner = Parent() ? Parent()->Handle() : 0;
     if (Shared.CdAuxDevice == -1) EnableWindow(GetDlgItem(owner, IdVolume), FALSE);
     LockLR = (ReadPlayerSetting("Lock L/R vol", 1) & 0xFF) != 0;

@@ -8,30 +8,21 @@
 #include <QPainterPath>
 
 #include "platform/qt/controls.h"
+#include "platform/qt/accessible.h"
 
 namespace platform::detail {
 namespace {
 
-const QColor kFace(192, 192, 192);
-const QColor kLight(255, 255, 255);
-const QColor kShadow(128, 128, 128);
-const QColor kDark(0, 0, 0);
-
-void Bevel(QPainter& p, QRect r, bool pressed, bool isDefault) {
+// A push button's face: a black border (two for the default button) around
+// two rings of bevel, raised, or flat and shadowed while pressed.
+void PaintPushFace(QPainter& p, QRect r, bool pressed, bool isDefault) {
     p.fillRect(r, kFace);
-    p.setPen(kDark);
-    p.drawRect(r.adjusted(0, 0, -1, -1));
-    if (isDefault) p.drawRect(r.adjusted(1, 1, -2, -2));
-    QRect inner = r.adjusted(isDefault ? 2 : 1, isDefault ? 2 : 1, isDefault ? -3 : -2, isDefault ? -3 : -2);
-    for (int i = 0; i < 2; ++i) {
-        p.setPen(pressed ? kShadow : kLight);
-        p.drawLine(inner.topLeft(), inner.topRight());
-        p.drawLine(inner.topLeft(), inner.bottomLeft());
-        p.setPen(pressed ? kFace : kShadow);
-        p.drawLine(inner.bottomLeft(), inner.bottomRight());
-        p.drawLine(inner.topRight(), inner.bottomRight());
-        inner.adjust(1, 1, -1, -1);
-    }
+    const BevelRing border{kDark, kDark};
+    const BevelRing edge = pressed ? BevelRing{kShadow, kFace} : BevelRing{kLight, kShadow};
+    const BevelRing plain[] = {border, edge, edge};
+    const BevelRing heavy[] = {border, border, edge, edge};
+    if (isDefault) DrawBevel(p, r, heavy);
+    else DrawBevel(p, r, plain);
 }
 
 // The library's own faces for OK, Cancel and Help.
@@ -82,6 +73,8 @@ ButtonWidget::ButtonWidget(WindowImpl& window, QWidget* parent) : QWidget(parent
     // The library's picture style: a plain picture, numbered like the control.
     picture_ = window.className == "BorBtn" && (window.style & BBS_BITMAP) && faces_[0].isNull();
     if (picture_) faces_[0] = LoadResourceImage("bitmap", std::to_string(window.id));
+    // A picture the owner paints that Tab never visits only shows something.
+    pictureOnly_ = picture_ || (ownerDrawn_ && !checkBox_ && !(window.style & WS_TABSTOP));
     setFocusPolicy(picture_ ? Qt::NoFocus : (window.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, ownerDrawn_);
 }
@@ -94,6 +87,7 @@ bool ButtonWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
         if (checked_ != (wParam != 0)) {
             checked_ = wParam != 0;
             update();
+            TellCheckChanged(this);
         }
         return true;
     case BM_GETCHECK:
@@ -160,12 +154,30 @@ void ButtonWidget::Clicked() {
     if (autoCheck_) {
         checked_ = !checked_;
         update();
+        TellCheckChanged(this);
     }
     SendMessage(self->parent, WM_COMMAND, MAKELONG(static_cast<WORD>(self->id), BN_CLICKED),
                 static_cast<LPARAM>(hwnd_));
 }
 
-void ButtonWidget::TextChanged() { update(); }
+void ButtonWidget::TextChanged() {
+    update();
+    TellNameChanged(this);
+}
+
+// The button library draws its own OK, Cancel and Help faces on these ids,
+// whatever text the template gives ("Button" is common).
+QString ButtonWidget::FaceText() const {
+    WindowImpl* self = Self();
+    if (!self) return QString();
+    QString text = ToQt(self->text);
+    int id = self->id;
+    if (id != IDOK && id != IDCANCEL && id != IDHELP) return text;
+    bool libraryFace = self->className == "BorBtn" || self->className == "borbtn";
+    QString bare = text;
+    if (libraryFace || bare.remove(QLatin1Char('&')).trimmed().size() <= 1) return StandardText(id);
+    return text;
+}
 
 void ButtonWidget::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) SendMessage(hwnd_, WM_LBUTTONDOWN, 0, Point(e));
@@ -244,17 +256,12 @@ void ButtonWidget::paintEvent(QPaintEvent*) {
         PaintCheckBox(p, *self);
         return;
     }
-    Bevel(p, rect(), pressed_, (self->style & 0xF) == BS_DEFPUSHBUTTON || hasFocus());
+    PaintPushFace(p, rect(), pressed_, (self->style & 0xF) == BS_DEFPUSHBUTTON || hasFocus());
     QRect area = rect().adjusted(3, 3, -3, -3).translated(pressed_ ? 1 : 0, pressed_ ? 1 : 0);
     int id = self->id;
-    bool standard = id == IDOK || id == IDCANCEL || id == IDHELP;
-    QString text = ToQt(self->text);
-    if (standard) {
+    QString text = FaceText();
+    if (id == IDOK || id == IDCANCEL || id == IDHELP) {
         StandardSymbol(p, id, area);
-        // The button library draws its own OK, Cancel and Help faces on
-        // these ids, whatever text the template gives ("Button" is common).
-        bool libraryFace = self->className == "BorBtn" || self->className == "borbtn";
-        if (libraryFace || text.remove(QLatin1Char('&')).trimmed().size() <= 1) text = StandardText(id);
         area.setLeft(area.left() + 18);
     }
     p.setPen(isEnabled() ? kDark : kShadow);

@@ -4,13 +4,41 @@
 #include <QValidator>
 
 #include "platform/qt/controls.h"
+#include "platform/qt/accessible.h"
 #include "platform/ansi.h"
 #include "platform/ansi_collate.h"
 #include "platform/text.h"
 
 namespace platform::detail {
-namespace {
 
+void DrawBevel(QPainter& p, QRect area, std::span<const BevelRing> rings) {
+    if (rings.empty()) return;
+    const BevelRing& outer = rings.front();
+    if (area.height() <= 2 || area.width() <= 2) {
+        bool across = area.height() <= 2;
+        QPoint step = across ? QPoint(0, 1) : QPoint(1, 0);
+        QPoint from = area.topLeft(), to = across ? area.topRight() : area.bottomLeft();
+        p.setPen(outer.topLeft);
+        p.drawLine(from, to);
+        if ((across ? area.height() : area.width()) == 2) {
+            p.setPen(outer.bottomRight);
+            p.drawLine(from + step, to + step);
+        }
+        return;
+    }
+    QRect edge = area;
+    for (const BevelRing& ring : rings) {
+        p.setPen(ring.topLeft);
+        p.drawLine(edge.topLeft(), edge.topRight());
+        p.drawLine(edge.topLeft(), edge.bottomLeft());
+        p.setPen(ring.bottomRight);
+        p.drawLine(edge.bottomLeft(), edge.bottomRight());
+        p.drawLine(edge.topRight(), edge.bottomRight());
+        edge.adjust(1, 1, -1, -1);
+    }
+}
+
+namespace {
 
 void SendCommand(HWND control, WORD code) {
     WindowImpl* self = WindowImpl::Find(control);
@@ -60,11 +88,15 @@ private:
 
 // ---- static text ----
 
-StaticWidget::StaticWidget(WindowImpl& window, QWidget* parent) : QWidget(parent), hwnd_(window.hwnd) {
+StaticWidget::StaticWidget(WindowImpl& window, QWidget* parent)
+    : QWidget(parent), hwnd_(window.hwnd), icon_style_((window.style & 0xF) == SS_ICON) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    if ((window.style & 0xF) == SS_ICON) {
-        icon_ = LoadResourceImage("icon", window.text);
-    }
+    if (icon_style_) icon_ = LoadResourceImage("icon", window.text);
+}
+
+void StaticWidget::TextChanged() {
+    update();
+    TellNameChanged(this);
 }
 
 void StaticWidget::paintEvent(QPaintEvent*) {
@@ -84,43 +116,18 @@ void StaticWidget::paintEvent(QPaintEvent*) {
 
 // ---- frames and rules ----
 
-ShadeWidget::ShadeWidget(WindowImpl& window, QWidget* parent) : QWidget(parent), style_(window.style) {
+ShadeWidget::ShadeWidget(WindowImpl& window, QWidget* parent)
+    : QWidget(parent), hwnd_(window.hwnd), style_(window.style) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+// An etched frame: a raised ring around a sunken one, or the other way.
 void ShadeWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QColor light(255, 255, 255), shadow(128, 128, 128);
-    QRect r = rect().adjusted(0, 0, -1, -1);
     bool raised = (style_ & 0xF) == 6 || (style_ & 0xF) == 4 || (style_ & 0xF) == 5;
-    QColor first = raised ? light : shadow, second = raised ? shadow : light;
-    if (height() <= 2) {  // a horizontal rule
-        p.setPen(first);
-        p.drawLine(0, 0, width() - 1, 0);
-        p.setPen(second);
-        if (height() == 2) p.drawLine(0, 1, width() - 1, 1);
-        return;
-    }
-    if (width() <= 2) {  // a vertical rule
-        p.setPen(first);
-        p.drawLine(0, 0, 0, height() - 1);
-        p.setPen(second);
-        if (width() == 2) p.drawLine(1, 0, 1, height() - 1);
-        return;
-    }
-    p.setPen(first);
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(second);
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-    QRect inner = r.adjusted(1, 1, -1, -1);
-    p.setPen(second);
-    p.drawLine(inner.topLeft(), inner.topRight());
-    p.drawLine(inner.topLeft(), inner.bottomLeft());
-    p.setPen(first);
-    p.drawLine(inner.bottomLeft(), inner.bottomRight());
-    p.drawLine(inner.topRight(), inner.bottomRight());
+    const BevelRing outer = raised ? BevelRing{kLight, kShadow} : BevelRing{kShadow, kLight};
+    const BevelRing rings[] = {outer, {outer.bottomRight, outer.topLeft}};
+    DrawBevel(p, rect(), rings);
 }
 
 // ---- edit field ----
@@ -403,10 +410,13 @@ QWidget* CreateControl(WindowImpl& control, QWidget* parent, const ControlTempla
         return shade;
     }
     if (SameTextNoCase(cls, "BorStatic") || SameTextNoCase(cls, "STATIC")) return Make<StaticWidget>(control, parent);
-    if (SameTextNoCase(cls, "EDIT")) return Make<EditWidget>(control, parent);
-    if (SameTextNoCase(cls, "LISTBOX")) return Make<ListWidget>(control, parent);
-    if (SameTextNoCase(cls, "SCROLLBAR")) return Make<ScrollWidget>(control, parent);
-    return nullptr;
+    // These show no text that names them: the label before them does.
+    QWidget* field = SameTextNoCase(cls, "EDIT")        ? Make<EditWidget>(control, parent)
+                     : SameTextNoCase(cls, "LISTBOX")   ? Make<ListWidget>(control, parent)
+                     : SameTextNoCase(cls, "SCROLLBAR") ? Make<ScrollWidget>(control, parent)
+                                                        : nullptr;
+    if (field) field->setAccessibleName(NameFromLabel(control));
+    return field;
 }
 
 }  // namespace platform::detail

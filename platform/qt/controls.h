@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QWidget>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,11 +12,40 @@
 
 namespace platform::detail {
 
+// The button library's greys.
+inline const QColor kFace(192, 192, 192);
+inline const QColor kLight(255, 255, 255);
+inline const QColor kShadow(128, 128, 128);
+inline const QColor kDark(0, 0, 0);
+
+// One ring of a bevel, a pixel wide: its top and left edges in one colour,
+// its bottom and right edges in the other. Light above dark looks raised,
+// dark above light sunken.
+struct BevelRing {
+    QColor topLeft;
+    QColor bottomRight;
+};
+
+// The one bevel of buttons, frames and rules: rings drawn from the edge of
+// `area` inwards. An area one or two pixels thin is a rule instead, a line
+// of the first ring's top-left colour and, below or beside it, one of its
+// bottom-right colour.
+void DrawBevel(QPainter& p, QRect area, std::span<const BevelRing> rings);
+
 class ButtonWidget : public QWidget, public ControlWidget {
 public:
     ButtonWidget(WindowImpl& window, QWidget* parent);
     bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void TextChanged() override;
+
+    HWND Handle() const { return hwnd_; }
+    bool IsCheckBox() const { return checkBox_; }
+    bool IsChecked() const { return checked_; }
+    bool IsPressed() const { return pressed_; }
+    // A picture that does nothing when pressed: it shows, it is not used.
+    bool IsPictureOnly() const { return pictureOnly_; }
+    // The text its face shows, with the "&" of its underlined letter.
+    QString FaceText() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -45,6 +75,7 @@ private:
     bool checkBox_ = false;
     bool autoCheck_ = false;
     bool picture_ = false;
+    bool pictureOnly_ = false;
     bool checked_ = false;
     bool pressed_ = false;
     bool tracking_ = false;
@@ -55,14 +86,18 @@ class StaticWidget : public QWidget, public ControlWidget {
 public:
     StaticWidget(WindowImpl& window, QWidget* parent);
     bool Message(UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
-    void TextChanged() override { update(); }
+    void TextChanged() override;
     void FontChanged() override { update(); }
+
+    HWND Handle() const { return hwnd_; }
+    bool IsIcon() const { return icon_style_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     HWND hwnd_;
+    bool icon_style_;
     QImage icon_;
 };
 
@@ -71,10 +106,14 @@ public:
     ShadeWidget(WindowImpl& window, QWidget* parent);
     bool Message(UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
 
+    HWND Handle() const { return hwnd_; }
+    bool IsRule() const { return width() <= 2 || height() <= 2; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    HWND hwnd_;
     DWORD style_;
 };
 

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "platform/harness.h"
+#include "platform/qt/accessible.h"
 #include "platform/qt/internal.h"
 #include "platform/resources.h"
 
@@ -126,6 +127,7 @@ private:
 }  // namespace
 
 QWidget* CreateFrame(WindowImpl& window, const std::string& caption, DWORD style, int width, int height) {
+    InstallAccessibility();
     auto* frame = new FrameWidget(window);
     Qt::WindowFlags flags = Qt::Window;
     if (style & WS_CAPTION) {
