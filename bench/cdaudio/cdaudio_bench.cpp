@@ -6,6 +6,7 @@
 // file), and while it sits idle with one program connected.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -260,6 +261,7 @@ void IdleServerWithOneProgram(benchmark::State& state) {
         double before = ProcessCpuSeconds(info->pid);
         std::this_thread::sleep_for(std::chrono::duration<double>(kPlaySeconds));
         double idle = ProcessCpuSeconds(info->pid) - before;
+        if (::kill(info->pid, 0) != 0) state.SkipWithError("the server left while a program was connected");
         state.counters["cpu_percent_of_core"] = 100.0 * idle / kPlaySeconds;
         state.counters["idle_cpu_ms"] = idle * 1000;
     }
