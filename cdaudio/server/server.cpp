@@ -313,6 +313,8 @@ bool Server::ShouldExit(uint64_t now, bool playing) {
     }
     pollfd pending{listener_, POLLIN, 0};
     bool waiting = ::poll(&pending, 1, 0) > 0;
+    // A connection that cannot be accepted yet must not make the loop spin.
+    if (waiting) leaveAt_ = now + kLeaveRetryMs;
     if (!waiting) {
         ::unlink(ServerWavPath(options_.runtimeDir).c_str());
         Leave();
