@@ -1,10 +1,12 @@
-// The shared drive's costs: a status poll (mode and position) through the
-// device server against an empty round trip on the same socket, and the
-// server's CPU while it plays a disc image to the null output against one
-// plain pass over the same audio: reading the demo disc's BIN, decoding the
-// same disc stored as one FLAC file.
+// The shared drive's costs: a status query through the device server against
+// an empty round trip on the same socket; the time from a PLAY request to the
+// first samples at the server's output; the server's CPU while it plays a
+// disc image to the null output against one plain pass over the same audio
+// (reading the demo disc's BIN, decoding the same disc stored as one FLAC
+// file), and while it sits idle with one program connected.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -35,16 +37,20 @@ struct Scratch {
     }
 } scratch;
 
-// A private runtime and settings folder playing `cue` to the null output.
-// Each setup has its own folder, so each gets a server of its own.
-void PrivateSetup(const std::string& name, const std::string& cue) {
+// A private runtime and settings folder playing `cue` to the null output
+// (or to a WAV file). Each setup has its own folder, so each gets a server of
+// its own.
+std::filesystem::path PrivateSetup(const std::string& name, const std::string& cue, bool wav = false) {
     auto root = std::filesystem::temp_directory_path() / ("cdbench-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::create_directories(root / "run");
     scratch.folders.push_back(root);
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     ::setenv("SORVANE_HOME", root.c_str(), 1);
-    std::ofstream(root / "platform.ini") << "[CD]\nDriver=image\nImage=" << cue << "\nOutput=null\n";
+    std::ofstream(root / "platform.ini") << "[CD]\nDriver=image\nImage=" << cue
+                                         << (wav ? "\nOutput=wav\nWavFile=" + (root / "out.wav").string() : "\nOutput=null")
+                                         << "\n";
+    return root;
 }
 
 std::string DemoImage() {
@@ -82,9 +88,11 @@ std::filesystem::path DemoFlac() {
     return cue;
 }
 
+// One status query (the position, as a window's poll asks it) against an
+// empty round trip on another connection to the same server.
 void StatusRoundTrip(benchmark::State& state) {
     PrivateSetup("status", DemoImage());
-    cdaudio::ServerConnection raw;  // the empty round trip, on a socket of the same server
+    cdaudio::ServerConnection raw;
     cdaudio::UseSharedDrive();
     MCI_OPEN_PARMS open;
     open.lpstrDeviceType = "cdaudio";
@@ -96,8 +104,6 @@ void StatusRoundTrip(benchmark::State& state) {
     for (auto _ : state) {
         auto t0 = Clock::now();
         MCI_STATUS_PARMS p;
-        p.dwItem = MCI_STATUS_MODE;
-        mciSendCommand(open.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM, &p);
         p.dwItem = MCI_STATUS_POSITION;
         mciSendCommand(open.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM, &p);
         auto t1 = Clock::now();
@@ -112,6 +118,42 @@ void StatusRoundTrip(benchmark::State& state) {
     cdaudio::UninstallDrive();
 }
 BENCHMARK(StatusRoundTrip)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+// From sending a PLAY to the first samples in the server's WAV output, seen
+// as the file growing.
+void PlayToFirstFrames(benchmark::State& state) {
+    auto wav = PrivateSetup("first", DemoImage(), true) / "out.wav";
+    cdaudio::UseSharedDrive();
+    MCI_OPEN_PARMS open;
+    open.lpstrDeviceType = "cdaudio";
+    if (mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE, &open) != 0) {
+        state.SkipWithError("no device server");
+        return;
+    }
+    auto size = [&] {
+        std::error_code error;
+        auto bytes = std::filesystem::file_size(wav, error);
+        return error ? 0 : bytes;
+    };
+    std::vector<double> latency;
+    for (auto _ : state) {
+        auto before = size();
+        MCI_PLAY_PARMS play;
+        play.dwFrom = 1;
+        auto t0 = Clock::now();
+        mciSendCommand(open.wDeviceID, MCI_PLAY, MCI_FROM, &play);
+        while (size() == before && Clock::now() - t0 < std::chrono::seconds(2)) {
+        }
+        latency.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        MCI_GENERIC_PARMS stop;
+        mciSendCommand(open.wDeviceID, MCI_STOP, 0, &stop);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the head start lands before the next try
+    }
+    state.counters["first_frames_median_ms"] = Median(latency);
+    state.counters["first_frames_max_ms"] = *std::max_element(latency.begin(), latency.end());
+    cdaudio::UninstallDrive();
+}
+BENCHMARK(PlayToFirstFrames)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 // The sum of every thread's time on a CPU, in nanoseconds from the
 // scheduler (the clock ticks of /proc/<pid>/stat are too coarse for 10 s).
@@ -201,6 +243,31 @@ void PlayFlacImageToNullOutput(benchmark::State& state) {
     PlayImageToNullOutput(state, "flac", DemoFlac().string(), DecodeFlacOnce);
 }
 BENCHMARK(PlayFlacImageToNullOutput)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A server with one program connected and nothing playing: it should not
+// wake at all.
+void IdleServerWithOneProgram(benchmark::State& state) {
+    PrivateSetup("idle", DemoImage());
+    cdaudio::UseSharedDrive();
+    MCI_OPEN_PARMS open;
+    open.lpstrDeviceType = "cdaudio";
+    auto info = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE, &open) == 0 ? cdaudio::SharedDriveInfo() : std::nullopt;
+    if (!info) {
+        state.SkipWithError("no device server");
+        return;
+    }
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the answer to the info request is behind it
+        double before = ProcessCpuSeconds(info->pid);
+        std::this_thread::sleep_for(std::chrono::duration<double>(kPlaySeconds));
+        double idle = ProcessCpuSeconds(info->pid) - before;
+        if (::kill(info->pid, 0) != 0) state.SkipWithError("the server left while a program was connected");
+        state.counters["cpu_percent_of_core"] = 100.0 * idle / kPlaySeconds;
+        state.counters["idle_cpu_ms"] = idle * 1000;
+    }
+    cdaudio::UninstallDrive();
+}
+BENCHMARK(IdleServerWithOneProgram)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The image driver alone, in this process: the same seconds rendered to the
 // null output in the runs the server's pump asks for (seven or eight sectors

@@ -1,7 +1,14 @@
 // What a drive offers the engine. The engine keeps time and position itself
 // for every driver; a driver only reports the disc, moves the tray and hands
-// out audio sectors. Calls may block on hardware, so the device server makes
-// them outside the path that answers status queries.
+// out audio sectors. Calls may block on hardware, so the device host makes
+// them outside its lock, never on the path that answers status queries.
+//
+// Threads (see cdaudio/server/device_host.h): the host's pump thread calls
+// ReadAudio, its media watcher calls Media and SetTray, and the two run at
+// the same time, so a driver guards what they share. Describe and Text are
+// called once, before either thread starts. The in-process host (tests and
+// tools) has neither thread: the caller's thread plays both parts, one after
+// the other.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -35,6 +42,11 @@ public:
     // drive's best effort); returns false when some of them were.
     virtual bool ReadAudio(uint32_t frame, uint32_t count, int16_t* samples) = 0;
     virtual std::string Describe() const = 0;
+    // Whether the disc or the tray can change without SetTray (a real drive:
+    // a user pushes the tray or swaps the disc), so that the watcher has to
+    // ask Media now and then. Images and simulated discs change only when
+    // asked, and the watcher then sleeps until a tray move is wanted.
+    virtual bool ChangesByItself() const { return true; }
     // The disc's texts, for media that carry them (a CUE sheet's TITLE,
     // PERFORMER and SONGWRITER lines).
     virtual std::optional<CdText> Text() { return std::nullopt; }

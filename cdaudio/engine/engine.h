@@ -47,6 +47,8 @@ public:
     uint32_t PositionFrame() const { return position_; }
     const MediaSnapshot& Media() const { return media_; }
     bool Playing() const { return state_ == State::Playing; }
+    // Where the running (or last) play stops, exclusive.
+    uint32_t PlayEndFrame() const { return playEnd_; }
     // The first clock time at which AdvanceTo ends the running play and sends
     // its notification; nothing when no play runs. A host that sleeps between
     // calls wakes by then, so the notification is never late.

@@ -15,6 +15,7 @@ public:
     bool SetTray(bool open) override;
     bool ReadAudio(uint32_t frame, uint32_t count, int16_t* samples) override;
     std::string Describe() const override { return "simulated drive"; }
+    bool ChangesByItself() const override { return false; }
 
     // Changes made by tests and by the in-process drive's tray actions.
     void SetDisc(SimDisc disc);

@@ -72,18 +72,10 @@ void DeviceService::Disconnected(int connection) {
     }
 }
 
-void DeviceService::Notify(UINT instance, HWND callback, WPARAM code) {
+std::optional<int> DeviceService::OwnerOf(UINT instance) const {
     auto owner = owners_.find(instance);
-    if (owner == owners_.end() || !hooks_.notify) return;
-    hooks_.notify(owner->second, wire::NotificationMessage({instance, callback, code}));
-}
-
-void DeviceService::Played(uint32_t from, uint32_t to, DWORD volume) {
-    if (hooks_.played) hooks_.played(from, to, volume);
-}
-
-void DeviceService::TrayRequested(bool open) {
-    if (hooks_.tray) hooks_.tray(open);
+    if (owner == owners_.end()) return std::nullopt;
+    return owner->second;
 }
 
 }  // namespace cdaudio

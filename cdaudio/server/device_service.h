@@ -1,10 +1,10 @@
-// The device server's answers, apart from sockets and threads: one engine,
-// instances owned by the connection that opened them, replies built from
-// decoded requests, notifications routed back to the owning connection.
-// The caller serialises every call (the server holds one lock around it).
+// The device server's answers to decoded requests: commands on instances
+// owned by the connection that opened them, the CD volume device, the
+// server's own info. It works on the device host's engine and is called only
+// under the host's lock.
 #pragma once
-#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "cdaudio/engine/engine.h"
@@ -13,38 +13,29 @@
 
 namespace cdaudio {
 
-class DeviceService : private EngineEvents {
+class DeviceService {
 public:
-    struct Hooks {
-        std::function<void(int connection, const wire::Reply& notify)> notify;
-        std::function<void(uint32_t from, uint32_t to, DWORD volume)> played;
-        std::function<void(bool open)> tray;
-    };
+    explicit DeviceService(Engine& engine)
+        : engine_(engine),
+          aux_([this] { return engine_.Volume(); }, [this](DWORD volume) { engine_.SetVolume(volume); }) {}
 
-    explicit DeviceService(Hooks hooks)
-        : engine_(*this),
-          aux_([this] { return engine_.Volume(); }, [this](DWORD volume) { engine_.SetVolume(volume); }),
-          hooks_(std::move(hooks)) {}
-
-    Engine& GetEngine() { return engine_; }
     void SetInfo(std::string info) { info_ = std::move(info); }
 
     wire::Reply Handle(int connection, const wire::Request& request);
     // Closes every instance the connection still holds.
     void Disconnected(int connection);
     bool HasInstances() const { return !owners_.empty(); }
+    // The connection that opened the instance; nothing once it is closed, or
+    // for an instance the host's own process opened.
+    std::optional<int> OwnerOf(UINT instance) const;
 
 private:
     wire::Reply Command(int connection, const wire::Request& request);
     wire::Reply Info(const wire::Request& request, MCI_INFO_PARMS& params);
     wire::Reply Aux(const wire::Request& request);
-    void Notify(UINT instance, HWND callback, WPARAM code) override;
-    void Played(uint32_t from, uint32_t to, DWORD volume) override;
-    void TrayRequested(bool open) override;
 
-    Engine engine_;
+    Engine& engine_;
     CdAuxDevice aux_;
-    Hooks hooks_;
     std::map<UINT, int> owners_;  // instance -> connection
     std::string info_;
 };

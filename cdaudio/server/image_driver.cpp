@@ -38,6 +38,7 @@ public:
         trayOpen_ = open;
         return true;
     }
+    bool ChangesByItself() const override { return false; }
     bool ReadAudio(uint32_t frame, uint32_t count, int16_t* samples) override {
         std::lock_guard lock(mutex_);
         bool clean = true;

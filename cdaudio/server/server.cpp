@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,20 +12,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <iostream>
-#include <mutex>
 #include <set>
 #include <sstream>
-#include <thread>
+#include <memory>
 #include <utility>
 #include <vector>
 
-#include "cdaudio/server/device_service.h"
-#include "cdaudio/server/renderer.h"
+#include "cdaudio/server/device_host.h"
 #include "cdaudio/server/settings.h"
 #include "cdaudio/wire/server_paths.h"
 #include "safefile/safe_read.h"
@@ -36,11 +34,14 @@ namespace {
 // to the audio pump: each wake-up costs the main loop and the pump a pass,
 // and the output buffers far more than one period (see pulse_output.cpp).
 constexpr uint64_t kPlayTickMs = 100;
-// Idle, it wakes only to notice that it may leave.
-constexpr uint64_t kIdleTickMs = 200;
-// How often a quiet server makes sure the socket's name still leads to it: a
-// server whose name was taken can no longer be reached, so noticing a second
-// late costs nothing, while a stat on every pass adds up over a long play.
+// A new play hands this much to the output on the command, so sound starts
+// at once and lasts until the first tick.
+constexpr uint32_t kHeadStartFrames = (kPlayTickMs * kFramesPerSecond + 999) / 1000;
+// A server that wants to leave but finds a program starting a server asks
+// again after this long.
+constexpr uint64_t kLeaveRetryMs = 200;
+// Without a folder watch, how often a quiet server makes sure the socket's
+// name still leads to it.
 constexpr uint64_t kSocketCheckMs = 1'000;
 
 uint64_t NowMs() {
@@ -128,110 +129,46 @@ private:
     uint64_t unsaid_ = 0;
 };
 
-// Plays the engine's sector ranges on the output, away from the lock that
-// guards the engine, so a slow drive never delays a status answer.
-class AudioPump {
-public:
-    AudioPump(Driver& driver, AudioOutput& output) : renderer_(driver, output), thread_([this] { Run(); }) {}
-    ~AudioPump() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    void Push(uint32_t from, uint32_t to, DWORD volume) {
-        std::lock_guard lock(mutex_);
-        // Past a few seconds of backlog the drive cannot keep up: skip ahead.
-        while (!queue_.empty() && queued_ > 4 * kFramesPerSecond) {
-            queued_ -= queue_.front().to - queue_.front().from;
-            queue_.pop_front();
-        }
-        queue_.push_back({from, to, volume});
-        queued_ += to - from;
-        wake_.notify_one();
-    }
-
-private:
-    struct Range {
-        uint32_t from, to;
-        DWORD volume;
-    };
-    void Run() {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (stop_) return;
-            Range range = queue_.front();
-            queue_.pop_front();
-            queued_ -= range.to - range.from;
-            lock.unlock();
-            renderer_.Render(range.from, range.to, range.volume);
-            lock.lock();
-        }
-    }
-    Renderer renderer_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Range> queue_;
-    uint32_t queued_ = 0;
-    bool stop_ = false;
-    std::thread thread_;
-};
-
 class Server {
 public:
-    explicit Server(const ServerOptions& options) : options_(options), service_(MakeHooks()) {}
+    explicit Server(const ServerOptions& options) : options_(options) {}
+    ~Server();
     int Run();
 
 private:
-    DeviceService::Hooks MakeHooks();
     void LoadDrive();
     void RestoreVolume();
-    void SaveVolume();
-    void WatchMedia();
+    void SaveVolume(DWORD volume);
+    void WatchFolder();
     void Accept(uint64_t now);
     void Receive(int fd, uint64_t now);
-    void SendOutbox();
+    void SendNotes();
     void Drop(int fd);
     bool ShouldExit(uint64_t now, bool playing);
-    uint64_t WaitMs(uint64_t now, std::optional<uint64_t> playEnds, bool accepting) const;
+    int WaitMs(uint64_t now, const HostState& state, bool accepting) const;
     bool SocketIsOurs() const;
     void Leave();
 
     ServerOptions options_;
-    std::mutex mutex_;  // guards service_ and everything the engine touches
-    DeviceService service_;
-    std::unique_ptr<Driver> driver_;
-    std::unique_ptr<AudioOutput> output_;
-    std::unique_ptr<AudioPump> pump_;
+    std::unique_ptr<DeviceHost> host_;
     int listener_ = -1;
     int instanceLock_ = -1;  // held for the server's whole life
+    int wake_ = -1;          // the host's watcher changed the device
+    int folderWatch_ = -1;   // names coming and going in the runtime folder
     std::optional<FileId> socketId_;
     uint64_t acceptPausedUntil_ = 0;
     BadRequestLog badRequests_;
-    // Notifications made under the lock, sent once it is let go.
-    std::vector<std::pair<int, wire::Reply>> outbox_;
     std::set<int> clients_;
-    uint64_t idleSince_ = 0;
-    std::condition_variable trayWake_;
-    uint64_t trayAsked_ = 0;
-    bool trayOpen_ = false, stopping_ = false;
+    bool wasBusy_ = true;
+    uint64_t leaveAt_ = 0;  // when an idle server tries to leave
 };
 
-DeviceService::Hooks Server::MakeHooks() {
-    DeviceService::Hooks hooks;
-    hooks.notify = [this](int fd, const wire::Reply& note) { outbox_.emplace_back(fd, note); };
-    hooks.played = [this](uint32_t from, uint32_t to, DWORD volume) {
-        if (pump_) pump_->Push(from, to, volume);
-    };
-    hooks.tray = [this](bool open) {
-        trayOpen_ = open;
-        ++trayAsked_;
-        trayWake_.notify_all();
-    };
-    return hooks;
+Server::~Server() {
+    host_.reset();
+    for (int fd : clients_) ::close(fd);
+    if (wake_ >= 0) ::close(wake_);
+    if (folderWatch_ >= 0) ::close(folderWatch_);
+    Leave();
 }
 
 // The WAV file a server writes is named in the runtime folder until it
@@ -246,55 +183,48 @@ void Server::LoadDrive() {
     }
     auto loaded = LoadDriver(config);
     std::string note;
-    output_ = OpenOutput(config, &note);
+    auto output = OpenOutput(config, &note);
     if (!note.empty()) std::cerr << "sorvane-cdserver: " << note << "\n";
-    std::string info = "driver: " + (loaded.driver ? loaded.driver->Describe() : "none") + "\noutput: " + output_->Describe();
+    std::string info = "driver: " + (loaded.driver ? loaded.driver->Describe() : "none") + "\noutput: " + output->Describe();
     if (!loaded.driver) {
         std::cerr << "sorvane-cdserver: " << loaded.error << "\n";
         info += "\nerror: " + loaded.error;
     }
-    driver_ = std::move(loaded.driver);
-    service_.SetInfo(info);
-    service_.GetEngine().SetLoadFailed(!driver_);
-    if (driver_) {
-        service_.GetEngine().SetMedia(driver_->Media());
-        pump_ = std::make_unique<AudioPump>(*driver_, *output_);
-    }
-}
-
-// Polls the drive once a second and carries out tray moves; a snapshot taken
-// while a tray move was asked for is stale and is not applied.
-void Server::WatchMedia() {
-    MediaSnapshot applied = driver_->Media();
-    uint64_t done = 0;
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        trayWake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_ || trayAsked_ != done; });
-        if (stopping_) return;
-        uint64_t asked = trayAsked_;
-        bool open = trayOpen_;
-        lock.unlock();
-        if (asked != done) driver_->SetTray(open);
-        MediaSnapshot media = driver_->Media();
-        lock.lock();
-        done = asked;
-        if (trayAsked_ != asked || media == applied) continue;
-        applied = media;
-        service_.GetEngine().AdvanceTo(NowMs());
-        service_.GetEngine().SetMedia(media);
-    }
+    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    HostOptions host;
+    host.clock = NowMs;
+    host.headStartFrames = kHeadStartFrames;
+    host.changed = [this] {
+        uint64_t one = 1;
+        if (::write(wake_, &one, sizeof one) < 0) {
+            // The counter is full: the main loop is already due to wake.
+        }
+    };
+    host_ = std::make_unique<DeviceHost>(std::move(loaded.driver), std::move(output), std::move(host));
+    host_->SetInfo(info);
 }
 
 void Server::RestoreVolume() {
     std::istringstream in(FirstLine(ServerVolumePath(options_.runtimeDir)));
     unsigned long volume = 0;
-    if (in >> volume) service_.GetEngine().SetVolume(static_cast<DWORD>(volume));
+    if (in >> volume) host_->SetVolume(static_cast<DWORD>(volume));
 }
 
-void Server::SaveVolume() {
+void Server::SaveVolume(DWORD volume) {
     // A volume not kept only costs the next restart its level.
-    safefile::ReplaceFile(ServerVolumePath(options_.runtimeDir), std::to_string(service_.GetEngine().Volume()) + "\n",
-                          PrivateFile);
+    safefile::ReplaceFile(ServerVolumePath(options_.runtimeDir), std::to_string(volume) + "\n", PrivateFile);
+}
+
+// The socket's name is checked whenever a name in the runtime folder comes or
+// goes, or the folder itself does, instead of once a second: a quiet server
+// then sleeps until a request comes.
+void Server::WatchFolder() {
+    folderWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+    if (folderWatch_ >= 0 && ::inotify_add_watch(folderWatch_, options_.runtimeDir.c_str(), kEvents) < 0) {
+        ::close(folderWatch_);
+        folderWatch_ = -1;
+    }
 }
 
 void Server::Accept(uint64_t now) {
@@ -322,31 +252,23 @@ void Server::Receive(int fd, uint64_t now) {
     auto request = static_cast<size_t>(size) <= sizeof buffer ? wire::DecodeRequest(buffer, static_cast<size_t>(size))
                                                               : std::nullopt;
     if (!request) return badRequests_.Note(size, now);
-    wire::Reply reply;
-    {
-        std::lock_guard lock(mutex_);
-        service_.GetEngine().AdvanceTo(NowMs());
-        reply = service_.Handle(fd, *request);
-        reply.sequence = request->sequence;
-        if (request->kind == wire::Kind::AuxSetVolume && reply.result == 0) SaveVolume();
-    }
+    wire::Reply reply = host_->Handle(fd, *request);
+    reply.sequence = request->sequence;
+    if (request->kind == wire::Kind::AuxSetVolume && reply.result == 0) SaveVolume(host_->State().volume);
     if (!Send(fd, reply)) Drop(fd);
 }
 
-void Server::SendOutbox() {
-    std::vector<std::pair<int, wire::Reply>> notes;
-    {
-        std::lock_guard lock(mutex_);
-        notes.swap(outbox_);
+void Server::SendNotes() {
+    for (const auto& note : host_->TakeNotes()) {
+        if (!note.connection || !clients_.count(*note.connection)) continue;
+        if (!Send(*note.connection, wire::NotificationMessage({note.instance, note.callback, note.code})))
+            Drop(*note.connection);
     }
-    for (const auto& [fd, note] : notes)
-        if (clients_.count(fd) && !Send(fd, note)) Drop(fd);
 }
 
 void Server::Drop(int fd) {
     if (!clients_.count(fd)) return;
-    std::lock_guard lock(mutex_);
-    service_.Disconnected(fd);
+    host_->Disconnected(fd);
     clients_.erase(fd);
     ::close(fd);
 }
@@ -369,21 +291,30 @@ void Server::Leave() {
 
 // Leaves only while holding the start lock, so a client that is about to
 // connect either finds this server still listening or starts a new one.
-// `playing` is read by the caller under the lock: the media watcher changes
-// the engine under it at any moment.
 bool Server::ShouldExit(uint64_t now, bool playing) {
-    bool busy = !clients_.empty() || playing;
-    if (busy || idleSince_ == 0) idleSince_ = now;
-    if (busy || now - idleSince_ < static_cast<uint64_t>(options_.lingerMs)) return false;
+    if (!clients_.empty() || playing) {
+        wasBusy_ = true;
+        return false;
+    }
+    if (wasBusy_) {
+        wasBusy_ = false;
+        leaveAt_ = now + static_cast<uint64_t>(options_.lingerMs);
+    }
+    if (now < leaveAt_) return false;
     // The runtime folder is gone (the session ended): nobody can reach this
     // server any more, so it must not wait for a lock it can never take.
     if (!std::filesystem::exists(options_.runtimeDir)) return true;
     // A program that is starting a server holds the start lock: it found no
     // socket a moment ago, so stay and let it connect.
     int start = TryLock(ServerStartLockPath(options_.runtimeDir));
-    if (start < 0) return false;
+    if (start < 0) {
+        leaveAt_ = now + kLeaveRetryMs;
+        return false;
+    }
     pollfd pending{listener_, POLLIN, 0};
     bool waiting = ::poll(&pending, 1, 0) > 0;
+    // A connection that cannot be accepted yet must not make the loop spin.
+    if (waiting) leaveAt_ = now + kLeaveRetryMs;
     if (!waiting) {
         ::unlink(ServerWavPath(options_.runtimeDir).c_str());
         Leave();
@@ -392,15 +323,22 @@ bool Server::ShouldExit(uint64_t now, bool playing) {
     return !waiting;
 }
 
-// How long the main loop may wait for a request: a playing disc is advanced
-// once a period, and at the very millisecond its play ends so that the
-// notification leaves at once; a paused accept is tried again when its pause
-// is over.
-uint64_t Server::WaitMs(uint64_t now, std::optional<uint64_t> playEnds, bool accepting) const {
-    uint64_t wait = kIdleTickMs;
-    if (playEnds) wait = std::min({wait, kPlayTickMs, *playEnds > now ? *playEnds - now : 0});
-    if (!accepting) wait = std::min(wait, acceptPausedUntil_ - now);
-    return wait;
+// How long the main loop may sleep; -1 until something happens. A playing
+// disc is advanced once a period, and at the very millisecond its play ends
+// so that the notification leaves at once; an idle server with no client
+// wakes to leave; a paused accept is tried again when its pause is over.
+int Server::WaitMs(uint64_t now, const HostState& state, bool accepting) const {
+    std::optional<uint64_t> wait;
+    auto atMost = [&](uint64_t ms) { wait = std::min(wait.value_or(ms), ms); };
+    auto until = [&](uint64_t at) { atMost(at > now ? at - now : 0); };
+    if (state.playEndsAtMs) {
+        atMost(kPlayTickMs);
+        until(*state.playEndsAtMs);
+    }
+    if (clients_.empty() && !state.playing) until(leaveAt_);
+    if (!accepting) until(acceptPausedUntil_);
+    if (folderWatch_ < 0) atMost(kSocketCheckMs);
+    return wait ? static_cast<int>(*wait) : -1;
 }
 
 int Server::Run() {
@@ -417,27 +355,20 @@ int Server::Run() {
         return 1;
     }
     socketId_ = IdOf(ServerSocketPath(options_.runtimeDir));
+    WatchFolder();
     LoadDrive();
     RestoreVolume();
-    std::thread watcher;
-    if (driver_) watcher = std::thread([this] { WatchMedia(); });
     uint64_t socketChecked = NowMs();
-    bool heardFromClients = false;
+    bool checkSocket = false;
     while (true) {
         uint64_t now = NowMs();
-        std::optional<uint64_t> playEnds;
-        bool playing = false;
-        {
-            std::lock_guard lock(mutex_);
-            service_.GetEngine().AdvanceTo(now);
-            playEnds = service_.GetEngine().PlayEndsAtMs();
-            playing = service_.GetEngine().Playing();
-        }
-        SendOutbox();
-        if (ShouldExit(now, playing)) break;
+        host_->Tick();
+        HostState state = host_->State();
+        SendNotes();
+        if (ShouldExit(now, state.playing)) break;
         // Right after answering, too: a program still connected to this
         // server then finds it gone at its next call and reaches the new one.
-        if (heardFromClients || now - socketChecked >= kSocketCheckMs) {
+        if (checkSocket || (folderWatch_ < 0 && now - socketChecked >= kSocketCheckMs)) {
             socketChecked = now;
             if (!SocketIsOurs()) {
                 // The name now leads elsewhere (the folder was removed, or someone
@@ -447,28 +378,25 @@ int Server::Run() {
             }
         }
         bool accepting = now >= acceptPausedUntil_;
-        std::vector<pollfd> fds{{accepting ? listener_ : -1, POLLIN, 0}};
+        std::vector<pollfd> fds{{accepting ? listener_ : -1, POLLIN, 0}, {wake_, POLLIN, 0}, {folderWatch_, POLLIN, 0}};
         for (int fd : clients_) fds.push_back({fd, POLLIN, 0});
-        ::poll(fds.data(), fds.size(), static_cast<int>(WaitMs(now, playEnds, accepting)));
+        ::poll(fds.data(), fds.size(), WaitMs(now, state, accepting));
         now = NowMs();
+        checkSocket = false;
         if (fds[0].revents & POLLIN) Accept(now);
-        heardFromClients = false;
-        for (size_t i = 1; i < fds.size(); ++i)
+        uint64_t drained;
+        if (fds[1].revents & POLLIN) while (::read(wake_, &drained, sizeof drained) > 0) {}
+        if (fds[2].revents & POLLIN) {
+            alignas(inotify_event) char events[4096];
+            while (::read(folderWatch_, events, sizeof events) > 0) {}
+            checkSocket = true;
+        }
+        for (size_t i = 3; i < fds.size(); ++i)
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
                 Receive(fds[i].fd, now);
-                heardFromClients = true;
+                checkSocket = true;
             }
-        SendOutbox();
     }
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    trayWake_.notify_all();
-    if (watcher.joinable()) watcher.join();
-    pump_.reset();
-    for (int fd : clients_) ::close(fd);
-    Leave();
     return 0;
 }
 

@@ -1,26 +1,26 @@
-// The CD device inside the calling process, on the caller's clock: the test
-// harness advances it from its manual clock, so plays, positions and
+// The CD device inside the calling process, on the caller's clock: the
+// device server's own host, advanced by the test harness from its manual
+// clock and without threads, so plays, positions, tray moves and
 // notifications are deterministic. Notifications go out through
-// platform::MciNotify during AdvanceTo or during the command that causes them,
-// after the drive's own lock is released.
+// platform::MciNotify during AdvanceTo or during the command that causes
+// them, after the host's lock is released.
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "cdaudio/engine/engine.h"
 #include "cdaudio/engine/sim_driver.h"
 #include "cdaudio/server/audio_output.h"
+#include "cdaudio/server/device_host.h"
 #include "cdaudio/server/settings.h"
 
 namespace cdaudio {
 
-class LocalDrive : private EngineEvents {
+class LocalDrive {
 public:
     explicit LocalDrive(const DriveConfig& config);
-    ~LocalDrive() override;
+    ~LocalDrive();
 
     void AdvanceTo(uint64_t nowMs);
     DWORD SendCommand(UINT deviceId, UINT message, DWORD flags, void* params);
@@ -47,26 +47,13 @@ public:
     bool ConcealedSectors() const;
 
 private:
-    struct Pending {
-        HWND callback;
-        WPARAM code;
-        UINT instance;
-    };
-    void Notify(UINT instance, HWND callback, WPARAM code) override;
-    void Played(uint32_t from, uint32_t to, DWORD volume) override;
-    void TrayRequested(bool open) override;
     void ChangeSim(void (*change)(SimDisc&, const SimDisc*), const SimDisc* argument = nullptr);
-    void Flush(std::unique_lock<std::mutex>& lock);
+    void Deliver();
 
-    mutable std::mutex mutex_;
-    Engine engine_;
-    std::unique_ptr<Driver> driver_;
-    SimDriver* sim_ = nullptr;
-    std::unique_ptr<AudioOutput> output_;
-    CaptureOutput* capture_ = nullptr;
     std::string loadError_, outputNote_;
-    std::vector<Pending> pending_;
-    bool trayRequested_ = false, trayOpenRequested_ = false, concealed_ = false;
+    SimDriver* sim_ = nullptr;          // owned by the host
+    CaptureOutput* capture_ = nullptr;  // owned by the host
+    std::unique_ptr<DeviceHost> host_;
 };
 
 }  // namespace cdaudio

@@ -1,16 +1,18 @@
 // Feeds arbitrary packets to the server's request decoder and, when one
-// decodes, to the device service over a simulated drive; and to the client's
+// decodes, to the device host over a simulated drive; and to the client's
 // reply decoder and its reader of MCI_INFO texts.
-#include "cdaudio/engine/sim_disc.h"
-#include "cdaudio/server/device_service.h"
+#include "cdaudio/engine/sim_driver.h"
+#include "cdaudio/server/device_host.h"
 #include "cdaudio/wire/wire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static cdaudio::DeviceService* service = [] {
-        auto* s = new cdaudio::DeviceService({});
-        cdaudio::MediaSnapshot media{false, true, true, cdaudio::SimDisc::FromLengths({"00:10", "01:00"}).toc, {}};
-        media.text = cdaudio::CdText{{"Album", "Band", ""}, {{"One", "", ""}, {"Caf\xC3\xA9", "", ""}}, "", {}};
-        s->GetEngine().SetMedia(media);
+    static cdaudio::DeviceHost* service = [] {
+        auto disc = cdaudio::SimDisc::FromLengths({"00:10", "01:00"});
+        disc.text = cdaudio::CdText{{"Album", "Band", ""}, {{"One", "", ""}, {"Caf\xC3\xA9", "", ""}}, "", {}};
+        cdaudio::HostOptions options;
+        options.threads = false;
+        auto* s = new cdaudio::DeviceHost(std::make_unique<cdaudio::SimDriver>(disc),
+                                          std::make_unique<cdaudio::NullOutput>(), options);
         // One instance on each connection lives through the whole run, so
         // that inputs reach the commands on an open device.
         for (int connection = 0; connection < 3; ++connection)
@@ -20,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static uint64_t now = 0;
     auto request = cdaudio::wire::DecodeRequest(data, size);
     if (request) {
-        service->GetEngine().AdvanceTo(now += 100);
+        service->AdvanceTo(now += 100);
         int connection = static_cast<int>(size % 3);
         auto reply = service->Handle(connection, *request);
         auto bytes = cdaudio::wire::EncodeReply(reply);
@@ -29,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // not pile up and memory stays flat over a long run.
         if (request->kind == cdaudio::wire::Kind::Command && request->message == MCI_OPEN && reply.result == 0)
             service->Handle(connection, {cdaudio::wire::Kind::Command, reply.fields[1], MCI_CLOSE, 0, {}});
+        service->TakeNotes();
     }
     if (auto reply = cdaudio::wire::DecodeReply(data, size)) {
         char text[41];

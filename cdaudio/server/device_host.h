@@ -1,0 +1,128 @@
+// The one host of the CD audio device: it owns the engine, the driver, the
+// audio pump and the media watcher behind one lock, and hands out copies of
+// the device's state only. The device server puts it behind its sockets on
+// the real clock; the in-process drive of tests and tools runs the same host
+// on the test's manual clock, with its own output and no threads of its own.
+//
+// Threads (threaded host): callers (the server's main loop) run commands;
+// the pump thread reads the drive's audio (Driver::ReadAudio) and writes the
+// output; the watcher thread moves the tray and reads the disc
+// (Driver::SetTray, Driver::Media). The drive is never called under the lock,
+// so a slow drive never holds up a status answer.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cdaudio/engine/engine.h"
+#include "cdaudio/server/audio_output.h"
+#include "cdaudio/server/audio_pump.h"
+#include "cdaudio/server/device_service.h"
+#include "cdaudio/wire/wire.h"
+
+namespace cdaudio {
+
+struct HostOptions {
+    // Milliseconds the engine is advanced to before every call. Unset: time
+    // moves only through AdvanceTo (a test's manual clock).
+    std::function<uint64_t()> clock;
+    // With threads, the pump and the watcher run on their own; without, the
+    // caller's call renders played audio and carries out tray moves before it
+    // returns, so the caller sees their outcome at once.
+    bool threads = true;
+    // Sectors of a new play handed to the output on the command itself, so
+    // sound starts at once instead of after the first sector's time.
+    uint32_t headStartFrames = 0;
+    // Called outside the lock after the watcher changed the device on its
+    // own (a disc came or went): its notifications are waiting and the play
+    // may have ended.
+    std::function<void()> changed;
+};
+
+// A copy of what the device shows, taken under the lock.
+struct HostState {
+    DWORD mode = 0;
+    uint32_t positionFrame = 0;
+    DWORD positionTmsf = 0;
+    DWORD volume = 0;
+    bool playing = false;
+    std::optional<uint64_t> playEndsAtMs;
+    bool hasInstances = false;  // opened by a connection and not yet closed
+};
+
+class DeviceHost : private EngineEvents {
+public:
+    // A notification for the instance's callback window; `connection` is the
+    // one that opened the instance, unset for an instance opened in-process.
+    struct Note {
+        std::optional<int> connection;
+        UINT instance = 0;
+        HWND callback = 0;
+        WPARAM code = 0;
+    };
+
+    // A null driver could not be loaded: every open fails.
+    DeviceHost(std::unique_ptr<Driver> driver, std::unique_ptr<AudioOutput> output, HostOptions options);
+    ~DeviceHost() override;
+    DeviceHost(const DeviceHost&) = delete;
+    DeviceHost& operator=(const DeviceHost&) = delete;
+
+    void SetInfo(std::string info);
+    // One MCI command of this process (no connection owns the instance).
+    DWORD Command(UINT instance, UINT message, DWORD flags, void* params);
+    // One request of a connection.
+    wire::Reply Handle(int connection, const wire::Request& request);
+    void Disconnected(int connection);
+    void AdvanceTo(uint64_t nowMs);
+    // Advances to the clock: plays what is due and ends a play whose time is up.
+    void Tick();
+    void SetVolume(DWORD volume);
+    // The disc or tray was changed by hand: read the drive again.
+    void MediaChanged();
+
+    HostState State() const;
+    // Notifications made since the last call, to be sent without the lock.
+    std::vector<Note> TakeNotes();
+    bool ConcealedSectors() const;
+
+private:
+    template <class Work>
+    auto Call(Work work);
+    void Settle(std::unique_lock<std::mutex>& lock);
+    void StartPlay(UINT message, DWORD result);
+    bool MoveTray(std::unique_lock<std::mutex>& lock);
+    bool PollMedia(std::unique_lock<std::mutex>& lock);
+    void Apply(const MediaSnapshot& media);
+    void Watch();
+
+    void Notify(UINT instance, HWND callback, WPARAM code) override;
+    void Played(uint32_t from, uint32_t to, DWORD volume) override;
+    void TrayRequested(bool open) override;
+
+    const HostOptions options_;
+    std::unique_ptr<Driver> driver_;
+    std::unique_ptr<AudioOutput> output_;
+
+    mutable std::mutex mutex_;  // guards everything below but the pump and the threads
+    Engine engine_;
+    DeviceService service_;
+    std::vector<Note> notes_;
+    MediaSnapshot applied_;      // what the drive last reported
+    uint64_t trayAsked_ = 0;     // tray moves asked for, and carried out
+    uint64_t trayDone_ = 0;
+    bool trayOpen_ = false;      // where the latest move goes
+    uint32_t handedTo_ = 0;      // first sector of the running play not yet handed to the pump
+    bool stopping_ = false;
+    std::condition_variable trayWake_;
+
+    std::unique_ptr<AudioPump> pump_;  // after the driver and output it uses, before the threads
+    std::thread watcher_;
+};
+
+}  // namespace cdaudio
