@@ -27,7 +27,9 @@ public:
           hooks_(std::move(hooks)) {}
 
     Engine& GetEngine() { return engine_; }
-    void SetInfo(std::string info) { info_ = std::move(info); }
+    // Asked at every info request, so a part that comes and goes (the sound
+    // server) is told as it is now.
+    void SetInfo(std::function<std::string()> info) { info_ = std::move(info); }
 
     wire::Reply Handle(int connection, const wire::Request& request);
     // Closes every instance the connection still holds.
@@ -46,7 +48,7 @@ private:
     CdAuxDevice aux_;
     Hooks hooks_;
     std::map<UINT, int> owners_;  // instance -> connection
-    std::string info_;
+    std::function<std::string()> info_ = [] { return std::string(); };
 };
 
 }  // namespace cdaudio

@@ -248,13 +248,14 @@ void Server::LoadDrive() {
     std::string note;
     output_ = OpenOutput(config, &note);
     if (!note.empty()) std::cerr << "sorvane-cdserver: " << note << "\n";
-    std::string info = "driver: " + (loaded.driver ? loaded.driver->Describe() : "none") + "\noutput: " + output_->Describe();
+    std::string driver = "driver: " + (loaded.driver ? loaded.driver->Describe() : "none");
+    std::string error;
     if (!loaded.driver) {
         std::cerr << "sorvane-cdserver: " << loaded.error << "\n";
-        info += "\nerror: " + loaded.error;
+        error = "\nerror: " + loaded.error;
     }
     driver_ = std::move(loaded.driver);
-    service_.SetInfo(info);
+    service_.SetInfo([this, driver, error] { return driver + "\noutput: " + output_->Describe() + error; });
     service_.GetEngine().SetLoadFailed(!driver_);
     if (driver_) {
         service_.GetEngine().SetMedia(driver_->Media());
