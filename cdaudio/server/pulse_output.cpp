@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <string>
 
 #include "cdaudio/engine/toc.h"
 #include "cdaudio/server/audio_output.h"
@@ -25,12 +26,14 @@ constexpr pa_sample_spec kSpec{PA_SAMPLE_S16LE, kSampleRate, 2};
 
 // The engine hands over audio only once it has been played on its clock, a
 // tenth of a second at a time, so what the stream holds is all that covers a
-// late piece. The stream starts once a quarter second is queued and starts
-// over that way after running dry: a piece may come 150 ms late unheard,
-// while what is heard stays about a quarter second behind the display. The
-// target leaves room for the piece that follows a late one.
-constexpr uint64_t kPrebufferUs = 250'000;
+// late piece. The stream starts once 220 ms are queued and starts over that
+// way after running dry: a piece may come 120 ms late unheard, while what is
+// heard (the queue and the server's own few tens of milliseconds) stays
+// within 0.3 s of the display. The target leaves room for the piece that
+// follows a late one.
+constexpr uint64_t kPrebufferUs = 220'000;
 constexpr uint64_t kTargetUs = 400'000;
+constexpr uint64_t kRequestUs = 20'000;
 constexpr auto kConnectTimeout = std::chrono::seconds(2);
 constexpr auto kRetryEvery = std::chrono::milliseconds(200);
 
@@ -43,6 +46,7 @@ public:
         if (stream_) {
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
+            pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
             pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
         }
@@ -72,15 +76,19 @@ public:
     }
 
     // Queues every sample, waiting while the stream is full. False when the
-    // server is gone; error then says why.
-    bool Write(const int16_t* samples, size_t frames, std::string* error) {
+    // server is gone; error then says why. behindUs gets how long the
+    // samples take to be heard, when the server has told.
+    bool Write(const int16_t* samples, size_t frames, std::string* error, int64_t* behindUs) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(samples);
         size_t left = frames * 4;
         pa_threaded_mainloop_lock(loop_);
+        if (ranDry_ && !corked_) Cork(true);
+        ranDry_ = false;
         while (left > 0 && Alive()) {
             size_t room = pa_stream_writable_size(stream_);
             if (room == static_cast<size_t>(-1)) break;
             if (room == 0) {
+                if (corked_) Cork(false);  // full: nothing more to wait for
                 pa_threaded_mainloop_wait(loop_);
                 continue;
             }
@@ -89,8 +97,16 @@ public:
             bytes += n;
             left -= n;
         }
+        if (corked_ && Queued() >= StartBytes()) Cork(false);
         bool alive = left == 0 && Alive();
         if (!alive && error) *error = Why();
+        // The last sample written is the one the engine's clock has just
+        // passed, so the stream's latency now is how far the sound trails
+        // the display.
+        pa_usec_t usec = 0;
+        int negative = 0;
+        if (alive && !corked_ && pa_stream_get_latency(stream_, &usec, &negative) == 0 && !negative)
+            *behindUs = static_cast<int64_t>(usec);
         pa_threaded_mainloop_unlock(loop_);
         return alive;
     }
@@ -101,6 +117,7 @@ private:
     static void WakeWrite(pa_stream*, size_t, void* self) {
         pa_threaded_mainloop_signal(static_cast<Connection*>(self)->loop_, 0);
     }
+    static void RanDry(pa_stream*, void* self) { static_cast<Connection*>(self)->ranDry_ = true; }
     static void TimedOut(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
         auto* connection = static_cast<Connection*>(self);
         connection->timedOut_ = true;
@@ -116,6 +133,25 @@ private:
         int code = context_ ? pa_context_errno(context_) : PA_ERR_UNKNOWN;
         return pa_strerror(code == PA_OK ? PA_ERR_CONNECTIONTERMINATED : code);
     }
+
+    // The stream is held until the prebuffer is queued, at the start
+    // and after running dry (the pump stalled, or play paused): a stream
+    // that starts again on a few milliseconds runs dry again at once.
+    // PulseAudio does this by itself with the prebuffer; PipeWire's pulse
+    // server starts on any piece.
+    void Cork(bool hold) {
+        if (pa_operation* done = pa_stream_cork(stream_, hold ? 1 : 0, nullptr, nullptr)) pa_operation_unref(done);
+        corked_ = hold;
+    }
+
+    size_t Queued() const {
+        const pa_buffer_attr* buffer = pa_stream_get_buffer_attr(stream_);
+        size_t room = pa_stream_writable_size(stream_);
+        if (!buffer || room == static_cast<size_t>(-1)) return 0;
+        return buffer->tlength > room ? buffer->tlength - room : 0;
+    }
+
+    static size_t StartBytes() { return pa_usec_to_bytes(kPrebufferUs, &kSpec); }
 
     bool Alive() const {
         return pa_context_get_state(context_) == PA_CONTEXT_READY && pa_stream_get_state(stream_) == PA_STREAM_READY;
@@ -152,15 +188,20 @@ private:
         if (!stream_) return false;
         pa_stream_set_state_callback(stream_, &Connection::WakeStream, this);
         pa_stream_set_write_callback(stream_, &Connection::WakeWrite, this);
+        pa_stream_set_underflow_callback(stream_, &Connection::RanDry, this);
         pa_buffer_attr buffer{};
         buffer.maxlength = static_cast<uint32_t>(-1);
         buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetUs, &kSpec));
         buffer.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(kPrebufferUs, &kSpec));
-        buffer.minreq = static_cast<uint32_t>(-1);
+        buffer.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestUs, &kSpec));
         buffer.fragsize = static_cast<uint32_t>(-1);
         // No latency adjustment: the buffer asked for is the one kept in the
-        // stream, instead of being split with the device.
-        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        // stream, instead of being split with the device. Early requests keep
+        // the server taking small pieces: PipeWire otherwise sizes its cycle
+        // by the whole buffer, and a cycle that takes 190 ms at once empties
+        // a quarter second queued in 100 ms pieces.
+        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                    PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED);
         if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) < 0) return false;
         ArmTimeout();
         pa_stream_state_t state;
@@ -175,6 +216,8 @@ private:
     pa_stream* stream_ = nullptr;
     pa_time_event* timer_ = nullptr;
     bool timedOut_ = false;
+    bool corked_ = true;    // the stream starts held
+    bool ranDry_ = false;   // set by the loop thread, under its lock
 };
 
 class PulseOutput : public AudioOutput {
@@ -186,15 +229,22 @@ public:
     void Write(const int16_t* samples, size_t frames) override {
         if (!connection_ && !Reconnect()) return;
         std::string why;
-        if (connection_->Write(samples, frames, &why)) return;
+        int64_t behind = behindUs_;
+        bool written = connection_->Write(samples, frames, &why, &behind);
+        behindUs_ = behind;
+        if (written) return;
         connection_.reset();
         connected_ = false;
+        behindUs_ = -1;
         lastTry_ = Clock::now();
         std::cerr << "sorvane-cdserver: lost the sound server (" << why << "); connecting again\n";
     }
 
     std::string Describe() const override {
-        return connected_ ? "sound server (PulseAudio)" : "sound server lost, connecting again (no sound)";
+        if (!connected_) return "sound server lost, connecting again (no sound)";
+        int64_t behind = behindUs_;
+        if (behind < 0) return "sound server (PulseAudio)";
+        return "sound server (PulseAudio), heard " + std::to_string((behind + 500) / 1000) + " ms after the display";
     }
 
 private:
@@ -211,6 +261,7 @@ private:
 
     std::unique_ptr<Connection> connection_;
     std::atomic<bool> connected_{true};
+    std::atomic<int64_t> behindUs_{-1};  // unknown until the stream plays
     Clock::time_point lastTry_{};
 };
 
