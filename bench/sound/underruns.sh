@@ -45,7 +45,7 @@ if command -v pipewire-pulse >/dev/null && command -v wireplumber >/dev/null; th
   PIPEWIRE_DEBUG="3,mod.protocol-pulse:4" pipewire-pulse >"$log" 2>&1 & pids+=($!)
   wait_for pactl info
   pactl load-module module-null-sink sink_name=sorvbench >/dev/null
-  pactl set-default-sink sorvbench
+  pactl set-default-sink sorvbench >/dev/null 2>&1
   # One buffer line per stream; while the stream prebuffers, its lines
   # read "underrun read:0"; an underrun during play keeps the read index
   # it stopped at, so each distinct index past 0 is one underrun.
@@ -61,8 +61,10 @@ else
   buffer() { grep -a 'Final latency\|Requested tlength' "$log" | tail -2 | paste -s -d ' '; }
 fi
 
-"$bin/sorvane-cdstatus" play 1 >/dev/null
-wait_for grep -q "output: sound server" <("$bin/sorvane-cdstatus")
+playing() { "$bin/sorvane-cdstatus" | grep -q "^mode: play"; }
+wait_for "$bin/sorvane-cdstatus" play 1
+wait_for playing
+"$bin/sorvane-cdstatus" | grep -q "output: sound server" || { echo "no sound server reached" >&2; exit 1; }
 start=$SECONDS
 latencies=()
 while [ $((SECONDS - start)) -lt "$seconds" ]; do
@@ -76,4 +78,5 @@ echo "server: $server"
 echo "buffer: $(buffer)"
 echo "the output, every 5 s:"
 printf '  %s\n' "${latencies[@]}"
+grep -h "left out" "$XDG_RUNTIME_DIR/sorvane/cdserver.log" 2>/dev/null
 echo "underruns: $underruns in $seconds s"

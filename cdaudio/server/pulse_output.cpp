@@ -9,10 +9,13 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "cdaudio/engine/toc.h"
 #include "cdaudio/server/audio_output.h"
@@ -34,6 +37,9 @@ constexpr pa_sample_spec kSpec{PA_SAMPLE_S16LE, kSampleRate, 2};
 constexpr uint64_t kPrebufferUs = 220'000;
 constexpr uint64_t kTargetUs = 400'000;
 constexpr uint64_t kRequestUs = 20'000;
+constexpr uint64_t kPieceUs = 100'000;          // what the engine hands over at a time
+constexpr uint64_t kDriftAllowanceUs = 50'000;  // more than steady, before it counts as drift
+constexpr auto kDriftWindow = std::chrono::seconds(3);
 constexpr auto kConnectTimeout = std::chrono::seconds(2);
 constexpr auto kRetryEvery = std::chrono::milliseconds(200);
 
@@ -84,6 +90,12 @@ public:
         pa_threaded_mainloop_lock(loop_);
         if (ranDry_ && !corked_) Cork(true);
         ranDry_ = false;
+        if (!corked_) {
+            size_t drop = std::min(left, DriftBytes(Queued()));
+            bytes += drop;
+            left -= drop;
+            skippedBytes_ += drop;
+        }
         while (left > 0 && Alive()) {
             size_t room = pa_stream_writable_size(stream_);
             if (room == static_cast<size_t>(-1)) break;
@@ -110,6 +122,9 @@ public:
         pa_threaded_mainloop_unlock(loop_);
         return alive;
     }
+
+    // What was left out to stay with the display since the last call.
+    uint64_t TakeSkippedBytes() { return std::exchange(skippedBytes_, 0); }
 
 private:
     static void Wake(pa_context*, void* self) { pa_threaded_mainloop_signal(static_cast<Connection*>(self)->loop_, 0); }
@@ -142,6 +157,25 @@ private:
     void Cork(bool hold) {
         if (pa_operation* done = pa_stream_cork(stream_, hold ? 1 : 0, nullptr, nullptr)) pa_operation_unref(done);
         corked_ = hold;
+    }
+
+    // A server whose clock runs slower than the engine's lets the queue grow
+    // for good, and the sound would fall ever further behind the display.
+    // What the queue never went below for a few seconds, past what a steady
+    // stream leaves before a piece, is that drift: it is left out once. A
+    // server that only stalls a moment and catches up is left alone, since
+    // cutting its queue would make it run dry when it catches up.
+    size_t DriftBytes(size_t queued) {
+        const auto now = Clock::now();
+        if (lowSince_ == Clock::time_point{}) lowSince_ = now;
+        lowest_ = std::min(lowest_, queued);
+        if (now - lowSince_ < kDriftWindow) return 0;
+        const size_t steady = pa_usec_to_bytes(kPrebufferUs - kPieceUs, &kSpec);
+        const size_t allowed = steady + pa_usec_to_bytes(kDriftAllowanceUs, &kSpec);
+        size_t drift = lowest_ > allowed ? (lowest_ - steady) / 4 * 4 : 0;
+        lowest_ = SIZE_MAX;
+        lowSince_ = now;
+        return drift;
     }
 
     size_t Queued() const {
@@ -216,6 +250,9 @@ private:
     pa_stream* stream_ = nullptr;
     pa_time_event* timer_ = nullptr;
     bool timedOut_ = false;
+    size_t lowest_ = SIZE_MAX;     // the queue before a write, lowest since lowSince_
+    Clock::time_point lowSince_{};
+    uint64_t skippedBytes_ = 0;  // left out to stay with the display, since last taken
     bool corked_ = true;    // the stream starts held
     bool ranDry_ = false;   // set by the loop thread, under its lock
 };
@@ -232,6 +269,7 @@ public:
         int64_t behind = behindUs_;
         bool written = connection_->Write(samples, frames, &why, &behind);
         behindUs_ = behind;
+        NoteSkipped();
         if (written) return;
         connection_.reset();
         connected_ = false;
@@ -248,6 +286,16 @@ public:
     }
 
 private:
+    // Said at most once a minute, with all that was left out since.
+    void NoteSkipped() {
+        unsaidSkipped_ += connection_->TakeSkippedBytes();
+        if (unsaidSkipped_ == 0 || Clock::now() - skipNoted_ < std::chrono::minutes(1)) return;
+        std::cerr << "sorvane-cdserver: the sound server plays slower than the disc; left out "
+                  << pa_bytes_to_usec(unsaidSkipped_, &kSpec) / 1000 << " ms to stay with the display\n";
+        unsaidSkipped_ = 0;
+        skipNoted_ = Clock::now();
+    }
+
     bool Reconnect() {
         if (Clock::now() - lastTry_ < kRetryEvery) return false;
         lastTry_ = Clock::now();
@@ -263,6 +311,8 @@ private:
     std::atomic<bool> connected_{true};
     std::atomic<int64_t> behindUs_{-1};  // unknown until the stream plays
     Clock::time_point lastTry_{};
+    Clock::time_point skipNoted_{};
+    uint64_t unsaidSkipped_ = 0;
 };
 
 }  // namespace
