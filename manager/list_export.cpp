@@ -1,47 +1,52 @@
 #include "manager/list_export.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "manager/artist_key.h"
-#include "manager/huge_buffer.h"
 #include "safefile/safe_write.h"
 
 using titledb::TRecordView;
 
 namespace {
 
-// The discs of the listed artists, gathered in one pass: the text of every
-// disc, as the list shows it, lies in one buffer in file order, and the
-// discs are then grouped by artist, so the list can be written artist by
-// artist without a second pass over the file. The grouping waits until the
-// pass is over, so that the pass itself makes one look-up per disc.
+// The discs, gathered in one pass: the text of every disc, as the list
+// shows it, lies in one string in file order, and the discs are then sorted
+// by their artist's hash, so the list can be written artist by artist
+// without a second pass over the file. The pass itself only copies: no
+// look-up per disc, whose misses in a table of 20k artists would cost more
+// than one sort of 100k numbers afterwards.
 class TListedDiscs {
 public:
-    TListedDiscs(TManagerDatabase& database, const std::vector<std::string>& artists)
-        : text_(ExpectedText(database.FileSize())), discs_(ExpectedDiscs(database.FileSize()) * sizeof(TDisc)) {
-        bool added = false;
-        for (const std::string& artist : artists) index_.Add(artist, added);
+    explicit TListedDiscs(TManagerDatabase& database) {
+        // A disc's text takes about as many bytes as its record, its slots
+        // cut to their texts and ended by CR LF TAB TAB instead; one disc per
+        // record of a dozen tracks or so.
+        text_.reserve(static_cast<std::size_t>(database.FileSize()));
+        discs_.reserve(static_cast<std::size_t>(database.FileSize() / 512 + 1));
         database.Rewind();
-        database.ReadEachInPlace([&](const TRecordView& record) {
-            std::uint32_t number = index_.Find(record.Artist());
-            if (number != manager::TArtistIndex::None) Add(record, number);
-        });
-        GroupByArtist();
+        database.ReadEachInPlace([&](const TRecordView& record) { Add(record); });
+        byArtist_.reserve(discs_.size());
+        for (std::size_t disc = 0; disc < discs_.size(); ++disc)
+            byArtist_.push_back({discs_[disc].ArtistHash, static_cast<std::uint32_t>(disc)});
+        // Equal hashes keep file order: the disc's number breaks the tie.
+        std::sort(byArtist_.begin(), byArtist_.end());
     }
 
-    // The text of each disc listed under line, in file order, with the
-    // number of its tracks.
+    // The text of each disc whose artist is line without regard to ASCII
+    // case, in file order, with the number of its tracks.
     template <typename Visit>
     void ForEachDisc(const std::string& line, Visit visit) const {
-        std::uint32_t number = index_.Find(line);
-        if (number == manager::TArtistIndex::None) return;
-        for (std::uint32_t at = firsts_[number]; at < firsts_[number + 1]; ++at) {
-            const TDisc& disc = Discs()[byArtist_[at]];
-            visit(std::string_view(text_.Data() + disc.Start, disc.Length), disc.Tracks);
+        const std::uint64_t hash = manager::FoldedHash(line);
+        for (auto at = std::lower_bound(byArtist_.begin(), byArtist_.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
+             at != byArtist_.end() && at->first == hash; ++at) {
+            const TDisc& disc = discs_[at->second];
+            std::string_view artist = std::string_view(artists_).substr(disc.ArtistStart, disc.ArtistLength);
+            if (titledb::EqualsIgnoringAsciiCase(artist, line))
+                visit(std::string_view(text_).substr(disc.Start, disc.Length), disc.Tracks);
         }
     }
 
@@ -49,68 +54,39 @@ private:
     struct TDisc {
         std::size_t Start;
         std::uint32_t Length;
-        std::uint32_t Artist;  // the index's number
         std::uint32_t Tracks;
+        std::uint64_t ArtistHash;
+        std::size_t ArtistStart;  // in artists_
+        std::uint32_t ArtistLength;
     };
 
-    // A listed disc's text takes about as many bytes as its record, its
-    // slots cut to their texts and ended by CR LF TAB TAB instead.
-    static std::size_t ExpectedText(std::uint64_t fileSize) { return static_cast<std::size_t>(fileSize); }
-    // One disc per record of a dozen tracks or so; the buffer grows for a
-    // file of smaller records.
-    static std::size_t ExpectedDiscs(std::uint64_t fileSize) { return static_cast<std::size_t>(fileSize / 512 + 1); }
-
-    const TDisc* Discs() const { return reinterpret_cast<const TDisc*>(discs_.Data()); }
-    std::size_t DiscCount() const { return discs_.Size() / sizeof(TDisc); }
-
     // A disc: its title, then each track name, each line followed by CR LF
-    // and the two TABs of the next line; then the disc's end. Room for the
-    // longest texts is taken once per disc and each slot is copied whole,
-    // which is cheaper than measuring it first; what is left over, the
-    // bytes behind each text's end, is written over by the next line or
-    // given back.
-    void Add(const TRecordView& record, std::uint32_t artist) {
+    // and the two TABs of the next line; then the disc's end.
+    void Add(const TRecordView& record) {
         const unsigned n = record.Key.TrackCount;
-        const std::size_t room = (n + 1u) * (titledb::SlotSize + 4) + 3;
-        const std::size_t start = text_.Size();
-        char* const begin = text_.Extend(room);
-        char* out = begin;
+        const std::size_t start = text_.size();
         for (unsigned slot = 0; slot <= n; ++slot) {
-            std::memcpy(out, record.Slots + slot * titledb::SlotSize, titledb::MaxTextLength);
-            out += record.Text(slot).size();
-            std::memcpy(out, "\r\n\t\t", 4);
-            out += 4;
+            text_ += record.Text(slot);
+            text_.append("\r\n\t\t", 4);
         }
-        std::memcpy(out, "\r\n\t", 3);
-        out += 3;
-        text_.GiveBack(room - static_cast<std::size_t>(out - begin));
-        new (discs_.Extend(sizeof(TDisc))) TDisc{start, static_cast<std::uint32_t>(out - begin), artist, n};
+        text_.append("\r\n\t", 3);
+        const std::string_view artist = record.Artist();
+        discs_.push_back({start, static_cast<std::uint32_t>(text_.size() - start), n, manager::FoldedHash(artist),
+                          artists_.size(), static_cast<std::uint32_t>(artist.size())});
+        artists_ += artist;
     }
 
-    // A counting sort of the disc numbers by artist; it keeps file order
-    // within each artist.
-    void GroupByArtist() {
-        firsts_.assign(index_.Size() + 1, 0);
-        for (std::size_t disc = 0; disc < DiscCount(); ++disc) ++firsts_[Discs()[disc].Artist + 1];
-        for (std::size_t artist = 1; artist < firsts_.size(); ++artist) firsts_[artist] += firsts_[artist - 1];
-        std::vector<std::uint32_t> next(firsts_.begin(), firsts_.end() - 1);
-        byArtist_.resize(DiscCount());
-        for (std::size_t disc = 0; disc < DiscCount(); ++disc)
-            byArtist_[next[Discs()[disc].Artist]++] = static_cast<std::uint32_t>(disc);
-    }
-
-    manager::TArtistIndex index_;
-    manager::THugeBuffer text_;
-    manager::THugeBuffer discs_;            // TDisc after TDisc, in file order
-    std::vector<std::uint32_t> firsts_;     // by artist: where its discs begin in byArtist_; one more at the end
-    std::vector<std::uint32_t> byArtist_;   // the discs' numbers, grouped by artist
+    std::string text_;
+    std::string artists_;                                         // each disc's artist, back to back
+    std::vector<TDisc> discs_;                                    // in file order
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byArtist_;  // artist hash and disc number, sorted
 };
 
 // The list on its way out: pieces gather in one small buffer, used again
 // and again, and leave in large writes.
 class TListBuffer {
 public:
-    explicit TListBuffer(const std::function<void(std::string_view)>& write) : write_(write), bytes_(new char[Capacity]) {}
+    explicit TListBuffer(const std::function<void(std::string_view)>& write) : write_(write), bytes_(Capacity) {}
 
     void Append(std::string_view piece) {
         if (piece.size() > Capacity - used_) Flush();
@@ -118,12 +94,12 @@ public:
             write_(piece);
             return;
         }
-        std::memcpy(bytes_.get() + used_, piece.data(), piece.size());
+        std::memcpy(bytes_.data() + used_, piece.data(), piece.size());
         used_ += piece.size();
     }
 
     void Flush() {
-        if (used_ > 0) write_(std::string_view(bytes_.get(), used_));
+        if (used_ > 0) write_(std::string_view(bytes_.data(), used_));
         used_ = 0;
     }
 
@@ -131,7 +107,7 @@ private:
     static constexpr std::size_t Capacity = 256 * 1024;
 
     const std::function<void(std::string_view)>& write_;
-    std::unique_ptr<char[]> bytes_;
+    std::vector<char> bytes_;
     std::size_t used_ = 0;
 };
 
@@ -150,7 +126,7 @@ void WriteArtist(const TListedDiscs& discs, const std::string& line, TListBuffer
 
 void WriteListBody(TManagerDatabase& database, const std::vector<std::string>& artists, TListCounts& counts,
                    const std::function<void(std::string_view)>& write) {
-    const TListedDiscs discs(database, artists);
+    const TListedDiscs discs(database);
     TListBuffer out(write);
     counts = {};
     for (const std::string& line : artists) WriteArtist(discs, line, out, counts);

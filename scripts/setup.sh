@@ -12,7 +12,7 @@ packages=(
   libcdio-dev libcdio-paranoia-dev libpulse-dev libsndfile1-dev
   fonts-dseg python3 python3-fonttools
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth pulseaudio
+  xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber
   libxcb1-dev xdotool
   dpkg-dev file desktop-file-utils appstream
   dbus-daemon dbus-bin libglib2.0-bin playerctl

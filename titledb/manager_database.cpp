@@ -44,24 +44,30 @@ void TManagerDatabase::ReadEach(const std::function<void()>& visit) {
     while (ReadNextUnlocked()) visit();
 }
 
+// The next record where it lies in the bytes read from the file; false at
+// the end, or at a record cut short (then noted as damage).
+bool TManagerDatabase::ViewNextUnlocked(TRecordView& view) {
+    const std::uint8_t* bytes = nullptr;
+    if (file_.View(position_, KeySize, &bytes) < KeySize) {
+        if (position_ < file_.Size()) damagedAt_ = position_;
+        return false;
+    }
+    const TDiscKey key = TDiscKey::Decode(bytes);
+    const std::size_t size = RecordSize(key.TrackCount);
+    ++recNo_;
+    if (file_.View(position_, size, &bytes) < size) {
+        damagedAt_ = position_;
+        return false;
+    }
+    view = TRecordView{key, reinterpret_cast<const char*>(bytes + KeySize)};
+    position_ += size;
+    return true;
+}
+
 void TManagerDatabase::ReadEachInPlace(const std::function<void(const TRecordView&)>& visit) {
     TRecordFile::TLock lock(file_, false);
-    const std::uint8_t* bytes = nullptr;
-    for (;;) {
-        if (file_.View(position_, KeySize, &bytes) < KeySize) {
-            if (position_ < file_.Size()) damagedAt_ = position_;
-            return;
-        }
-        const TDiscKey key = TDiscKey::Decode(bytes);
-        const std::size_t size = RecordSize(key.TrackCount);
-        ++recNo_;
-        if (file_.View(position_, size, &bytes) < size) {
-            damagedAt_ = position_;
-            return;
-        }
-        visit(TRecordView{key, reinterpret_cast<const char*>(bytes + KeySize)});
-        position_ += size;
-    }
+    TRecordView view;
+    while (ViewNextUnlocked(view)) visit(view);
 }
 
 // One search is one operation: the lock is held across the whole walk, so
@@ -91,10 +97,21 @@ std::int32_t TManagerDatabase::FindTrack(const char* name) {
     });
 }
 
+// The texts are searched where they lie in the file's bytes; only the
+// record found is copied out.
 std::int32_t TManagerDatabase::FindText(char* text) {
     UpperCaseAscii(text);
     const TSlotSearch search(text);
-    return SearchOn([&](const TDiscRecord& record) { return search.AnySlotContains(record.Slots); });
+    TRecordFile::TLock lock(file_, false, position_ == 0);
+    record_.Slots.clear();
+    TRecordView view;
+    while (ViewNextUnlocked(view)) {
+        if (search.AnySlotContains(view.Slots, SlotCount(view.Key.TrackCount))) {
+            ReadRecordBody(file_, position_ - RecordSize(view.Key.TrackCount) + KeySize, view.Key, record_);
+            return static_cast<std::int32_t>(recNo_);
+        }
+    }
+    return -1;
 }
 
 bool TManagerDatabase::SkipRecords(std::uint32_t count, std::uint64_t& offset) {

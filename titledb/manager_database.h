@@ -75,6 +75,7 @@ public:
 
 private:
     bool ReadNextUnlocked();
+    bool ViewNextUnlocked(titledb::TRecordView& view);
     template <typename Matches>
     std::int32_t SearchOn(Matches matches);
     // Start of record m, or nothing when fewer than m whole keys can be read.

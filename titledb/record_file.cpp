@@ -210,10 +210,29 @@ bool TRecordFile::RewriteWithout(std::uint64_t start, std::uint64_t next) {
     std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[CopyChunkSize]);
     bool ok = true;
     std::uint64_t written = 0;
+    // The kernel copies between the two files where it can, without a trip
+    // through this program's memory; a file system that cannot (or an old
+    // kernel) gets the plain read and write.
+    bool inKernel = true;
+    auto copyChunk = [&](std::uint64_t from, std::size_t wanted) {
+        if (inKernel) {
+            loff_t in = static_cast<loff_t>(from), out = static_cast<loff_t>(written);
+            std::size_t done = 0;
+            while (done < wanted) {
+                ssize_t n = ::copy_file_range(fd_, &in, copy, &out, wanted - done, 0);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            if (done == wanted) return true;
+            if (done > 0) return false;  // a short copy midway is a failed write
+            inKernel = false;
+        }
+        return PreadFully(fd_, chunk.get(), wanted, from) == wanted && PwriteFully(copy, chunk.get(), wanted, written);
+    };
     auto copyRange = [&](std::uint64_t from, std::uint64_t to) {
         while (ok && from < to) {
             std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(CopyChunkSize, to - from));
-            ok = PreadFully(fd_, chunk.get(), wanted, from) == wanted && PwriteFully(copy, chunk.get(), wanted, written);
+            ok = copyChunk(from, wanted);
             from += wanted;
             written += wanted;
             Step(1);

@@ -63,15 +63,23 @@ bool TSlotSearch::MatchesAt(const unsigned char* bytes) const {
     return true;
 }
 
-bool TSlotSearch::WithinText(const std::vector<TTitleText>& slots, std::size_t at) const {
-    return at % SlotSize + needle_.size() <= slots[at / SlotSize].Text().size();
+// A text ends at its zero, or after 40 characters. The match itself holds
+// no zero (the needle has none), so it lies within the text when no zero
+// comes before it in its slot.
+bool TSlotSearch::WithinText(const unsigned char* bytes, std::size_t at) const {
+    const std::size_t offset = at % SlotSize;
+    return offset + needle_.size() <= MaxTextLength && !std::memchr(bytes + at - offset, 0, offset);
 }
 
 bool TSlotSearch::AnySlotContains(const std::vector<TTitleText>& slots) const {
+    return AnySlotContains(reinterpret_cast<const char*>(slots.data()), slots.size());
+}
+
+bool TSlotSearch::AnySlotContains(const char* slots, std::size_t count) const {
     const std::size_t m = needle_.size();
-    const std::size_t length = slots.size() * SlotSize;
+    const std::size_t length = count * SlotSize;
     if (m == 0 || length < m) return false;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(slots.data());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(slots);
     const TFoldedChar first(needle_.front()), last(needle_.back());
     const std::size_t starts = length - m + 1;
     std::size_t at = 0;
@@ -81,11 +89,11 @@ bool TSlotSearch::AnySlotContains(const std::vector<TTitleText>& slots) const {
         if (!AnyLane(first.Matches(Load(bytes + at)) & last.Matches(Load(bytes + at + m - 1)), half)) continue;
         for (std::size_t lane = 0; lane < LaneCount; ++lane) {
             bool candidate = (half[lane / 8] >> (lane % 8 * 8)) & 1;
-            if (candidate && MatchesAt(bytes + at + lane) && WithinText(slots, at + lane)) return true;
+            if (candidate && MatchesAt(bytes + at + lane) && WithinText(bytes, at + lane)) return true;
         }
     }
     for (; at < starts; ++at) {
-        if (MatchesAt(bytes + at) && WithinText(slots, at)) return true;
+        if (MatchesAt(bytes + at) && WithinText(bytes, at)) return true;
     }
     return false;
 }

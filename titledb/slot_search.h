@@ -19,11 +19,13 @@ public:
     // Whether any slot's text contains the needle. Bytes behind a text's zero
     // and matches across slot borders never count.
     bool AnySlotContains(const std::vector<TTitleText>& slots) const;
+    // The same over count slots of 41 bytes back to back, where they lie.
+    bool AnySlotContains(const char* slots, std::size_t count) const;
 
 private:
     bool MatchesAt(const unsigned char* bytes) const;
     // Whether the match at `at` of the record's bytes lies within a text.
-    bool WithinText(const std::vector<TTitleText>& slots, std::size_t at) const;
+    bool WithinText(const unsigned char* bytes, std::size_t at) const;
 
     std::string needle_;
 };

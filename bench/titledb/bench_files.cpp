@@ -1,5 +1,6 @@
 #include "bench/titledb/bench_files.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -65,12 +66,18 @@ std::uint64_t ReadWholeFile(int fd) {
     return sum + static_cast<std::uint64_t>(offset);
 }
 
-std::uint64_t ReadAndWriteWholeFile(int fd) {
+std::uint64_t CopyFsyncRename(int fd, const std::string& path) {
+    const std::string copyPath = path + ".copy";
+    int copy = ::open(copyPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (copy < 0) return 0;
     std::vector<char> chunk(BaselineChunk);
     off_t offset = 0;
     for (ssize_t n; (n = ::pread(fd, chunk.data(), chunk.size(), offset)) > 0; offset += n) {
-        if (::pwrite(fd, chunk.data(), static_cast<std::size_t>(n), offset) != n) break;
+        if (::pwrite(copy, chunk.data(), static_cast<std::size_t>(n), offset) != n) break;
     }
+    ::fsync(copy);
+    ::close(copy);
+    ::rename(copyPath.c_str(), (path + ".replaced").c_str());
     return static_cast<std::uint64_t>(offset);
 }
 

@@ -26,7 +26,10 @@ constexpr TDiscKey MissingKey{0x00FFFFFF, 10};
 // Baselines on an already open descriptor, the way the database keeps its
 // file open; each returns a checksum so that the work is not optimised away.
 std::uint64_t ReadWholeFile(int fd);
-std::uint64_t ReadAndWriteWholeFile(int fd);
+// The least a crash-safe rewrite of the file costs: read it whole into a new
+// file beside path, make that durable, and rename it (onto a name of its own,
+// so the database stays as it is).
+std::uint64_t CopyFsyncRename(int fd, const std::string& path);
 
 // Cuts the file back to its generated length after a benchmark appended.
 void RestoreLength(const TBenchFile& file);

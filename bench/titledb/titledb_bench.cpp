@@ -114,7 +114,8 @@ void BM_StoreAppended(benchmark::State& state) {
     ::close(fd);
 }
 
-// Deleting record 1 moves the whole file; the deleted record is then stored
+// Deleting record 1 moves the whole file into a copy that replaces it, against
+// the least such a crash-safe copy costs; the deleted record is then stored
 // again at the end (untimed), so every iteration meets a file of the same size.
 void BM_DeleteFirst(benchmark::State& state) {
     const TBenchFile& file = bench::FileOfRecords(static_cast<int>(state.range(0)));
@@ -128,7 +129,7 @@ void BM_DeleteFirst(benchmark::State& state) {
                    player.FreeSlots();
                    player.Find(manager.Key());
                },
-               [&] { benchmark::DoNotOptimize(bench::ReadAndWriteWholeFile(fd)); },
+               [&] { benchmark::DoNotOptimize(bench::CopyFsyncRename(fd, file.Path)); },
                [&] { benchmark::DoNotOptimize(manager.DeleteRecord(1)); }, [&] { player.Store(); }}
         .Run(state);
     ::close(fd);

@@ -56,9 +56,11 @@ void DeviceHost::Settle(std::unique_lock<std::mutex>& lock) {
     while (trayAsked_ != trayDone_) MoveTray(lock);
 }
 
-void DeviceHost::SetInfo(std::string info) {
+void DeviceHost::SetInfo(std::string driverLine, std::string errorLine) {
     std::lock_guard lock(mutex_);
-    service_.SetInfo(std::move(info));
+    service_.SetInfo([this, driverLine = std::move(driverLine), errorLine = std::move(errorLine)] {
+        return driverLine + "\noutput: " + output_->Describe() + errorLine;
+    });
 }
 
 DWORD DeviceHost::Command(UINT instance, UINT message, DWORD flags, void* params) {

@@ -73,7 +73,9 @@ public:
     DeviceHost(const DeviceHost&) = delete;
     DeviceHost& operator=(const DeviceHost&) = delete;
 
-    void SetInfo(std::string info);
+    // The info text's driver and error lines; the output's line between them
+    // is asked for at each request, since the sound server comes and goes.
+    void SetInfo(std::string driverLine, std::string errorLine);
     // One MCI command of this process (no connection owns the instance).
     DWORD Command(UINT instance, UINT message, DWORD flags, void* params);
     // One request of a connection.

@@ -16,7 +16,7 @@ Reply DeviceService::Handle(int connection, const Request& request) {
     switch (request.kind) {
     case Kind::Ping: return {};
     case Kind::Command: return Command(connection, request);
-    case Kind::Info: return wire::InfoReply({static_cast<int>(::getpid()), info_});
+    case Kind::Info: return wire::InfoReply({static_cast<int>(::getpid()), info_()});
     default: return Aux(request);
     }
 }

@@ -19,7 +19,9 @@ public:
         : engine_(engine),
           aux_([this] { return engine_.Volume(); }, [this](DWORD volume) { engine_.SetVolume(volume); }) {}
 
-    void SetInfo(std::string info) { info_ = std::move(info); }
+    // Asked at every info request, so a part that comes and goes (the sound
+    // server) is told as it is now.
+    void SetInfo(std::function<std::string()> info) { info_ = std::move(info); }
 
     wire::Reply Handle(int connection, const wire::Request& request);
     // Closes every instance the connection still holds.
@@ -37,7 +39,7 @@ private:
     Engine& engine_;
     CdAuxDevice aux_;
     std::map<UINT, int> owners_;  // instance -> connection
-    std::string info_;
+    std::function<std::string()> info_ = [] { return std::string(); };
 };
 
 }  // namespace cdaudio

@@ -185,10 +185,11 @@ void Server::LoadDrive() {
     std::string note;
     auto output = OpenOutput(config, &note);
     if (!note.empty()) std::cerr << "sorvane-cdserver: " << note << "\n";
-    std::string info = "driver: " + (loaded.driver ? loaded.driver->Describe() : "none") + "\noutput: " + output->Describe();
+    std::string driver = "driver: " + (loaded.driver ? loaded.driver->Describe() : "none");
+    std::string error;
     if (!loaded.driver) {
         std::cerr << "sorvane-cdserver: " << loaded.error << "\n";
-        info += "\nerror: " + loaded.error;
+        error = "\nerror: " + loaded.error;
     }
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     HostOptions host;
@@ -201,7 +202,7 @@ void Server::LoadDrive() {
         }
     };
     host_ = std::make_unique<DeviceHost>(std::move(loaded.driver), std::move(output), std::move(host));
-    host_->SetInfo(info);
+    host_->SetInfo(driver, error);
 }
 
 void Server::RestoreVolume() {
