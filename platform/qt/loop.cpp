@@ -203,10 +203,15 @@ struct Application::Toolkit {
     std::unique_ptr<QApplication> app;
 };
 
-Application::Application(int& argc, char** argv, const char* name) : toolkit_(std::make_unique<Toolkit>()) {
+Application::Application(int& argc, char** argv, const ApplicationIdentity& who) : toolkit_(std::make_unique<Toolkit>()) {
     for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
+    if (!who.folders.folder.empty()) UseFolderNames(who.folders);
     if (!QApplication::instance()) toolkit_->app = std::make_unique<QApplication>(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(name));
+    // The X11 window class is the application name; Wayland's app id is the
+    // desktop file name. Both are the id, so the desktop finds the menu
+    // entry, and with it the icon, of every window.
+    QApplication::setApplicationName(QString::fromStdString(who.id));
+    QGuiApplication::setDesktopFileName(QString::fromStdString(who.id));
     QApplication::setQuitOnLastWindowClosed(false);
     Uptime();
     SetMciNotifySink([](HWND window, WPARAM code, UINT deviceId) {
@@ -225,7 +230,7 @@ Application::~Application() {
 static bool MarkMainWindow(TWindow& mainWindow) {
     WindowImpl* w = WindowImpl::Find(mainWindow.Handle());
     if (!w || !w->widget) return false;
-    w->widget->setProperty("sorvaneMain", true);
+    w->widget->setProperty("layerMainWindow", true);
     return true;
 }
 
