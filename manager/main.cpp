@@ -8,8 +8,10 @@
 #include "manager/manager_dialog.h"
 #include "platform/app.h"
 #include "platform/user_folders.h"
+#include "suite/identity.h"
 
 int main(int argc, char** argv) {
+    platform::UseFolderNames(suite::Folders());
     if (argc > 1 && std::string_view(argv[1]) == "--export-cddb") {
         if (argc != 3) {
             std::cerr << "usage: SORVMNGR --export-cddb <folder>\n";
@@ -24,7 +26,7 @@ int main(int argc, char** argv) {
         }
         return RunCddbExport(target, std::cout, std::cerr);
     }
-    platform::Application app(argc, argv, "Catalorn");
+    platform::Application app(argc, argv, suite::ManagerId);
     // The manager keeps no settings and never opens the drive: only the
     // data folder, where SORVAN.RCD lives, must be usable. One it may only
     // read is browsed, searched and listed all the same, after a word that

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "folder_names.h"
 #include "window.h"
 
 // Ends the running loop with this exit code once the message is reached.
@@ -11,10 +12,20 @@ void PostQuitMessage(int exitCode);
 
 namespace platform {
 
+// Who the program is to the desktop, and where it keeps its files.
+struct ApplicationIdentity {
+    ApplicationIdentity(const char* id, FolderNames folders = {}) : id(id), folders(std::move(folders)) {}
+    // The desktop's id of the program, by custom a reverse domain name: its
+    // menu entry's file name without ".desktop", which the desktop ties to
+    // its windows through the X11 window class and the Wayland app id.
+    std::string id;
+    // Empty: the names set before, else the program's own (folder_names.h).
+    FolderNames folders;
+};
+
 class Application {
 public:
-    // name: the application's title (used for the toolkit's application name).
-    Application(int& argc, char** argv, const char* name);
+    Application(int& argc, char** argv, const ApplicationIdentity& who);
     ~Application();
 
     // The blocking loop: runs until WM_QUIT, which the layer posts when the

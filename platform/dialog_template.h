@@ -2,10 +2,10 @@
 // '#' starts a comment; positions and sizes in dialog units:
 //
 //   DIALOG MainDlg 27 28 248 177
-//   CLASS "bordlg_sorvane"
-//   CAPTION "Sorvane"
+//   CLASS "bordlg_example"
+//   CAPTION "Example"
 //   STYLE WS_POPUP | WS_CAPTION | WS_SYSMENU
-//   CONTROL 117 "BorBtn" "&PLAY" 9 10 32 20 WS_TABSTOP
+//   CONTROL 117 "BorBtn" "&OK" 9 10 32 20 WS_TABSTOP
 //
 // A style is names and numbers joined by '|'. Texts take the escapes \r \n
 // \t \" and \\.

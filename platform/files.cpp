@@ -4,19 +4,46 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <vector>
 
+#include "folder_names.h"
+
 namespace platform {
 namespace {
 
-std::filesystem::path FromEnv(const char* name) {
-    const char* value = std::getenv(name);
+std::filesystem::path FromEnv(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
     return value && *value ? std::filesystem::path(value) : std::filesystem::path();
 }
 
+std::string Cased(std::string text, int (*change)(int)) {
+    std::transform(text.begin(), text.end(), text.begin(), [change](unsigned char c) { return static_cast<char>(change(c)); });
+    return text;
+}
+
+FolderNames ProgramsOwnNames() {
+    std::error_code error;
+    std::string program = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
+    if (error || program.empty()) program = "program";
+    return {Cased(program, ::tolower), Cased(program, ::toupper)};
+}
+
+FolderNames& Names() {
+    static FolderNames names = ProgramsOwnNames();
+    return names;
+}
+
+const std::string& Folder() { return Names().folder; }
+std::string Variable(const char* suffix) { return Names().variablePrefix + suffix; }
+
 }  // namespace
+
+void UseFolderNames(FolderNames names) { Names() = std::move(names); }
+const FolderNames& CurrentFolderNames() { return Names(); }
 
 // Settings are never looked for in a shared folder such as /tmp, where
 // another user could plant them (and, through WavFile=, make this user's
@@ -28,8 +55,8 @@ std::filesystem::path HomeDirectory() {
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
         found->pw_dir[0] == '/')
         return found->pw_dir;
-    std::cerr << "sorvane: HOME is not set and the user database has no home folder for user " << ::getuid()
-              << "; set HOME or SORVANE_HOME\n";
+    std::cerr << Folder() << ": HOME is not set and the user database has no home folder for user " << ::getuid()
+              << "; set HOME or " << Variable("_HOME") << "\n";
     std::exit(1);
 }
 
@@ -45,31 +72,31 @@ bool MakePrivateFolder(const std::filesystem::path& dir, struct stat* st) {
 }  // namespace
 
 std::filesystem::path PlatformDirectory() {
-    if (auto dir = FromEnv("SORVANE_HOME"); !dir.empty()) return dir;
-    if (auto dir = FromEnv("XDG_CONFIG_HOME"); !dir.empty()) return dir / "sorvane";
-    return HomeDirectory() / ".config" / "sorvane";
+    if (auto dir = FromEnv(Variable("_HOME")); !dir.empty()) return dir;
+    if (auto dir = FromEnv("XDG_CONFIG_HOME"); !dir.empty()) return dir / Folder();
+    return HomeDirectory() / ".config" / Folder();
 }
 
 std::filesystem::path UserDataDirectory() {
-    if (auto dir = FromEnv("XDG_DATA_HOME"); !dir.empty()) return dir / "sorvane";
-    return HomeDirectory() / ".local" / "share" / "sorvane";
+    if (auto dir = FromEnv("XDG_DATA_HOME"); !dir.empty()) return dir / Folder();
+    return HomeDirectory() / ".local" / "share" / Folder();
 }
 
 // The programs live in <prefix>/bin and what ships with them in
-// <prefix>/share/sorvane, wherever the prefix is: the build folder, /usr, or
+// <prefix>/share/<folder>, wherever the prefix is: the build folder, /usr, or
 // a folder a package was unpacked into. The link names the program itself,
 // not a lower-case link to it.
 std::filesystem::path BundledDataDirectory() {
-    if (auto dir = FromEnv("SORVANE_DATA_DIR"); !dir.empty()) return dir;
+    if (auto dir = FromEnv(Variable("_DATA_DIR")); !dir.empty()) return dir;
     std::error_code error;
     auto program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return {};
-    return program.parent_path().parent_path() / "share" / "sorvane";
+    return program.parent_path().parent_path() / "share" / Folder();
 }
 
 std::filesystem::path PreferredRuntimeDirectory() {
-    if (auto runtime = FromEnv("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime / "sorvane";
-    return "/tmp/sorvane-" + std::to_string(getuid());
+    if (auto runtime = FromEnv("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime / Folder();
+    return "/tmp/" + Folder() + "-" + std::to_string(getuid());
 }
 
 std::filesystem::path RuntimeDirectory() {
@@ -79,7 +106,7 @@ std::filesystem::path RuntimeDirectory() {
     // Taken (in /tmp anyone may create the name first): a folder in the
     // user's home takes its place, and the user learns why.
     std::error_code error;
-    auto fallback = HomeDirectory() / ".cache" / "sorvane";
+    auto fallback = HomeDirectory() / ".cache" / Folder();
     std::filesystem::create_directories(fallback, error);
     fallback /= "run";
     struct stat own {};
@@ -87,7 +114,7 @@ std::filesystem::path RuntimeDirectory() {
     static bool told = false;
     if (!told) {
         told = true;
-        std::cerr << "sorvane: the runtime folder " << dir.string() << " is not private to this user";
+        std::cerr << Folder() << ": the runtime folder " << dir.string() << " is not private to this user";
         if (::lstat(dir.c_str(), &st) == 0 && st.st_uid != ::getuid()) std::cerr << " (it belongs to user " << st.st_uid << ")";
         if (usable)
             std::cerr << "; using " << fallback.string() << " instead\n";

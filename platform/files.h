@@ -13,24 +13,27 @@ namespace platform {
 // folder such as /tmp where another user could plant them.
 std::filesystem::path HomeDirectory();
 
-// SORVANE_HOME when set, else $XDG_CONFIG_HOME/sorvane, else ~/.config/sorvane.
+// Folder names below are those the program gave (folder_names.h): <prefix> the
+// variables' prefix, <folder> the folder name.
+
+// <prefix>_HOME when set, else $XDG_CONFIG_HOME/<folder>, else ~/.config/<folder>.
 std::filesystem::path PlatformDirectory();
 
-// $XDG_DATA_HOME/sorvane, else ~/.local/share/sorvane.
+// $XDG_DATA_HOME/<folder>, else ~/.local/share/<folder>.
 std::filesystem::path UserDataDirectory();
 
-// The read-only files that ship with the suite: SORVANE_DATA_DIR when set,
-// else share/sorvane beside the running program's bin folder.
+// The read-only files that ship with the program: <prefix>_DATA_DIR when
+// set, else share/<folder> beside the running program's bin folder.
 std::filesystem::path BundledDataDirectory();
 
-// $XDG_RUNTIME_DIR/sorvane, else /tmp/sorvane-<uid>: the runtime folder
+// $XDG_RUNTIME_DIR/<folder>, else /tmp/<folder>-<uid>: the runtime folder
 // when nothing is wrong with it.
 std::filesystem::path PreferredRuntimeDirectory();
 
-// A private folder for the device server's socket: $XDG_RUNTIME_DIR/sorvane,
-// else /tmp/sorvane-<uid>. Created with mode 0700 when missing. When that
+// A private folder for sockets and locks: $XDG_RUNTIME_DIR/<folder>, else
+// /tmp/<folder>-<uid>. Created with mode 0700 when missing. When that
 // folder belongs to someone else or is open to others, the program says so
-// (once) and uses ~/.cache/sorvane/run instead; empty when neither will do.
+// (once) and uses ~/.cache/<folder>/run instead; empty when neither will do.
 // Without HOME, the home folder is the user database's; a user without one
 // is told so and the program ends, rather than read settings from /tmp.
 std::filesystem::path RuntimeDirectory();

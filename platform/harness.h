@@ -2,11 +2,16 @@
 // only when a test advances it. Timers fire in order of their due times as
 // the clock passes them, posted messages are dispatched, and message boxes,
 // help requests and modal dialogs are recorded and answered by the test.
+// It puts its own services in place of the desktop's for its lifetime, and
+// keeps the program off the session bus. Only tests, benchmarks and tools
+// link it (the platform_testing library).
 #pragma once
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+#include "services.h"
 #include "winapi.h"
 
 namespace platform {
@@ -78,16 +83,14 @@ public:
     // Writes a PNG of the window as it is drawn now.
     bool Screenshot(HWND window, const std::string& pngPath);
 
-    // Internal: used by the window layer.
-    void RecordMessageBox(MessageBoxCall call) { messageBoxes_.push_back(std::move(call)); }
-    int MessageBoxAnswer() const { return messageBoxAnswer_; }
-    void RecordHelp(HelpCall call) { helpCalls_.push_back(std::move(call)); }
-    void RunModal(HWND dialog);
-    const std::string& SaveFileAnswer() const { return saveFileAnswer_; }
-
 private:
+    class ManualClock;
+    class RecordedDialogs;
     struct Toolkit;
     Toolkit* toolkit_;
+    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<RecordedDialogs> dialogs_;
+    Services replaced_;
     std::vector<std::function<void(uint64_t)>> followers_;
     std::vector<MessageBoxCall> messageBoxes_;
     std::vector<HelpCall> helpCalls_;

@@ -1,5 +1,5 @@
 // The media control interface: the command numbers, flags and parameter
-// blocks by which programs drive the CD audio device, and the hook through
+// blocks by which programs command a media device, and the hook through
 // which a device implementation plugs in. This layer only routes commands and
 // notifications; what a device does is its implementation's business.
 #pragma once
@@ -43,7 +43,7 @@ constexpr DWORD MCI_STATUS_POSITION = 2;
 constexpr DWORD MCI_STATUS_NUMBER_OF_TRACKS = 3;
 constexpr DWORD MCI_STATUS_MODE = 4;
 
-// MCI_INFO flags. The old CD audio device answered no texts of the disc;
+// MCI_INFO flags. The old platform's device answered no texts of the disc;
 // these two ask for its CD-Text, of the disc or, with MCI_TRACK, of track
 // dwTrack. They are ours, chosen in a range that no flag of any command here
 // uses (the common flags take 0x1 to 0x10, the commands' own 0x100 to

@@ -119,7 +119,7 @@ std::string PrepareUserFolders(const UserFolderNeeds& needs) {
     if (needs.settings || !needs.settingsFiles.empty())
         if (auto problem = PrepareSettings(needs); !problem.empty()) return problem;
     if (auto problem = PrepareData(needs); !problem.empty()) return problem;
-    if (needs.drive)
+    if (needs.runtime)
         if (auto problem = PrepareRuntime(); !problem.empty()) return problem;
     return EnterDataFolder();
 }

@@ -1,6 +1,6 @@
 // The start every program makes before its first window: the user's folders
-// are made ready (settings, data, and the runtime folder of the device
-// server), the files that ship with the suite are copied where the programs
+// are made ready (settings, data, and the private runtime folder), the files
+// that ship with the program are copied where the programs
 // look for them by bare name, and the data folder becomes the current one,
 // so a program works alike from the menu, a terminal or its build folder.
 #pragma once
@@ -20,8 +20,8 @@ struct UserFolderNeeds {
     // Shipped files the data folder should hold; copied only when missing,
     // so files the user put there in their place are kept.
     std::vector<std::string> dataFiles;
-    // The program opens the CD drive, so it needs the runtime folder.
-    bool drive = false;
+    // The program talks to a service through the private runtime folder.
+    bool runtime = false;
     // The program changes what the data folder holds and says at start,
     // once, when this user may read that folder but not write in it.
     bool tellReadOnlyData = false;

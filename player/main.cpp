@@ -3,9 +3,10 @@
 #include "platform/app.h"
 #include "platform/user_folders.h"
 #include "player/player_dialog.h"
+#include "suite/identity.h"
 
 int main(int argc, char** argv) {
-    platform::Application app(argc, argv, "Sorvane");
+    platform::Application app(argc, argv, {suite::PlayerId, suite::Folders()});
     // The about box's pictures are the user's to replace: they are copied
     // into the data folder only when missing there.
     if (!platform::EnterUserFolders({true,

@@ -7,6 +7,7 @@
 #include "platform/auxvol.h"
 #include "player/player_dialog.h"
 #include "player/player_ids.h"
+#include "suite/identity.h"
 
 using namespace player;
 using platform::MediaLoop;
@@ -43,7 +44,7 @@ void TMediaControl::Connect() {
 // The short name is the one clients pick the player by; the desktop entry
 // names the .desktop file the installer puts in the menu (the application's
 // id), through which the desktop finds the player's icon and name.
-platform::MediaIdentity TMediaControl::Identity() { return {"sorvane", AppTitle, "org.example.Sorvane"}; }
+platform::MediaIdentity TMediaControl::Identity() { return {"sorvane", AppTitle, suite::PlayerId}; }
 
 void TMediaControl::Refresh() {
     State_ = Describe();

@@ -9,6 +9,7 @@
 #include "platform/user_folders.h"
 #include "saver/saver_application.h"
 #include "saver/saver_command_line.h"
+#include "suite/identity.h"
 
 // The module description by which the system knows a screen saver.
 extern "C" [[gnu::used]] const char ModuleDescription[] = "SCRNSAVE Vantrel";
@@ -31,7 +32,7 @@ bool PrepareFolders(platform::Application& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::Application app(argc, argv, "Saver");
+    platform::Application app(argc, argv, {suite::SaverId, suite::Folders()});
     if (!PrepareFolders(app)) return 1;
     cdaudio::UseSharedDrive();
     int exitCode;

@@ -13,7 +13,7 @@ packages=(
   fonts-dseg python3 python3-fonttools
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber
-  libxcb1-dev xdotool
+  libxcb1-dev xdotool x11-utils
   dpkg-dev file desktop-file-utils appstream
   dbus-daemon dbus-bin libglib2.0-bin playerctl
   at-spi2-core python3-pyatspi

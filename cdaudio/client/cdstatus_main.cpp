@@ -9,6 +9,7 @@
 #include "cdaudio/client/client.h"
 #include "cdaudio/client/shared_drive.h"
 #include "cdaudio/client/shared_drive_guard.h"
+#include "suite/identity.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ void Print(UINT device) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::UseFolderNames(suite::Folders());
     cdaudio::SharedDriveGuard drive;
     MCI_OPEN_PARMS open;
     open.lpstrDeviceType = "CDAUDIO";

@@ -10,8 +10,10 @@
 
 #include "cdaudio/server/server.h"
 #include "cdaudio/wire/server_paths.h"
+#include "suite/identity.h"
 
 int main() {
+    platform::UseFolderNames(suite::Folders());
     ::signal(SIGPIPE, SIG_IGN);
     cdaudio::ServerOptions options;
     options.runtimeDir = platform::RuntimeDirectory();

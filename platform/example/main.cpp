@@ -1,4 +1,4 @@
-// sorvane-example: the window layer's example program. With --close-after N
+// platform-example: the window layer's example program. With --close-after N
 // it closes itself after N timer ticks (used by the process test).
 #include <cstdlib>
 #include <cstring>

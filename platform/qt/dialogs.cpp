@@ -1,5 +1,6 @@
 // The message box, help and the save-file dialog.
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -9,10 +10,10 @@
 
 #include "platform/filedlg.h"
 #include "platform/files.h"
-#include "platform/harness.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/qt/internal.h"
+#include "platform/services.h"
 
 using namespace platform::detail;
 
@@ -23,15 +24,13 @@ QWidget* OwnerWidget(HWND owner) {
 }
 }  // namespace
 
-int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-    if (platform::Harness* harness = platform::Harness::Current()) {
-        harness->RecordMessageBox({owner, text ? text : "", caption ? caption : "", type});
-        return harness->MessageBoxAnswer();
-    }
+namespace {
+
+int ToolkitMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
     // Line ends of the old platform ("\r\n", a lone "\r") become plain breaks.
-    QString body = ToQt(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString body = ToQt(text.c_str()).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(OwnerWidget(owner));
-    box.setWindowTitle(ToQt(caption));
+    box.setWindowTitle(ToQt(caption.c_str()));
     box.setText(body);
     switch (type & 0xF0) {
     case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
@@ -55,24 +54,17 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     }
 }
 
-BOOL WinHelp(HWND, const char* helpFile, UINT command, DWORD data) {
-    if (!helpFile) return FALSE;
-    if (platform::Harness* harness = platform::Harness::Current()) {
-        harness->RecordHelp({helpFile, command, data});
-        return TRUE;
-    }
-    if (command == HELP_QUIT) return TRUE;  // nothing stays open on our side
+bool ToolkitHelp(const std::string& helpFile, UINT command, DWORD data) {
+    if (command == HELP_QUIT) return true;  // nothing stays open on our side
     std::filesystem::path guide(helpFile);
     if (guide.extension() == ".HLP" || guide.extension() == ".hlp") guide.replace_extension(".html");
     std::filesystem::path path = platform::ResolvePlatformFile(guide.string());
     if (!std::filesystem::exists(path)) path = platform::BundledDataDirectory() / guide.filename();
-    if (!std::filesystem::exists(path)) return FALSE;
+    if (!std::filesystem::exists(path)) return false;
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(path.string()));
     if (command == HELP_CONTEXT) url.setFragment(QStringLiteral("context-%1").arg(data));
-    return QDesktopServices::openUrl(url) ? TRUE : FALSE;
+    return QDesktopServices::openUrl(url);
 }
-
-namespace {
 
 // "List files (*.lst)\0*.lst\0\0" becomes "List files (*.lst)".
 QString FilterText(const char* filter) {
@@ -87,11 +79,7 @@ QString FilterText(const char* filter) {
     return parts.join(QLatin1String(";;"));
 }
 
-// The name the user chose, empty when they cancelled; `refused` is the path
-// they just declined to replace, from which the dialog starts again. The
-// harness answers the same every time, so a refused path ends its dialog.
-std::string AskSavePath(const OPENFILENAME& ofn, const std::string& refused) {
-    if (platform::Harness* harness = platform::Harness::Current()) return refused.empty() ? harness->SaveFileAnswer() : "";
+std::string ToolkitAskSavePath(const OPENFILENAME& ofn, const std::string& refused) {
     // Overwriting is asked afterwards, about the name with its extension,
     // which is the file that will be written.
     const char* proposed = refused.empty() ? ofn.lpstrFile : refused.c_str();
@@ -101,6 +89,24 @@ std::string AskSavePath(const OPENFILENAME& ofn, const std::string& refused) {
                                                   FilterText(ofn.lpstrFilter), nullptr, QFileDialog::DontConfirmOverwrite);
     return QFile::encodeName(result).toStdString();
 }
+
+// The modal loop: the toolkit's events until the dialog ends.
+void ToolkitRunModal(HWND dialog, const std::function<bool()>& ended) {
+    QEventLoop loop;
+    while (!ended() && IsWindow(dialog) && !QuitRequested()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+class Toolkit final : public platform::DesktopDialogs {
+public:
+    int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
+        return ToolkitMessageBox(owner, text, caption, type);
+    }
+    bool Help(const std::string& file, UINT command, DWORD data) override { return ToolkitHelp(file, command, data); }
+    std::string AskSavePath(const OPENFILENAME& ofn, const std::string& refused) override {
+        return ToolkitAskSavePath(ofn, refused);
+    }
+    void RunModal(HWND dialog, const std::function<bool()>& ended) override { ToolkitRunModal(dialog, ended); }
+};
 
 // A folder of that name is no file to replace: writing to it fails and is
 // told by whoever writes.
@@ -115,11 +121,25 @@ bool MayReplace(const OPENFILENAME& ofn, const std::filesystem::path& path) {
 
 }  // namespace
 
+platform::DesktopDialogs& platform::detail::ToolkitDialogs() {
+    static Toolkit toolkit;
+    return toolkit;
+}
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+    return platform::CurrentDialogs().MessageBox(owner, text ? text : "", caption ? caption : "", type);
+}
+
+BOOL WinHelp(HWND, const char* helpFile, UINT command, DWORD data) {
+    if (!helpFile) return FALSE;
+    return platform::CurrentDialogs().Help(helpFile, command, data) ? TRUE : FALSE;
+}
+
 BOOL GetSaveFileName(OPENFILENAME* ofn) {
     if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
     std::string refused;
     for (;;) {
-        std::string chosen = AskSavePath(*ofn, refused);
+        std::string chosen = platform::CurrentDialogs().AskSavePath(*ofn, refused);
         if (chosen.empty()) return FALSE;
         std::filesystem::path path(chosen);
         if (!path.has_extension() && ofn->lpstrDefExt && *ofn->lpstrDefExt) path += std::string(".") + ofn->lpstrDefExt;

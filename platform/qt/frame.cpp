@@ -2,13 +2,12 @@
 // modal runs and keyboard navigation.
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <iostream>
 
-#include "platform/harness.h"
+#include "platform/services.h"
 #include "platform/qt/accessible.h"
 #include "platform/qt/internal.h"
 #include "platform/resources.h"
@@ -272,12 +271,7 @@ int TDialog::Execute() {
     if (owner) EnableWindow(owner, FALSE);
     if (window && window->widget) window->widget->setWindowModality(Qt::ApplicationModal);
     ShowWindow(Handle(), SW_SHOW);
-    if (platform::Harness* harness = platform::Harness::Current()) {
-        if (!ended_) harness->RunModal(Handle());
-    } else {
-        QEventLoop loop;
-        while (!ended_ && IsWindow(Handle()) && !QuitRequested()) loop.processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    if (!ended_) platform::CurrentDialogs().RunModal(Handle(), [this] { return ended_; });
     if (owner) EnableWindow(owner, TRUE);
     if (IsWindow(Handle())) DestroyWindow(Handle());
     modal_ = false;

@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <algorithm>
+#include <map>
 
 #include "platform/harness.h"
 #include "platform/harness_input.h"
@@ -76,11 +78,93 @@ void TypeCharacters(HWND edit, const QString& text) {
 }
 }  // namespace
 
-Harness::Harness() : toolkit_(new Toolkit) {
+// The clock moves only when the test advances it; timers fall due as it
+// passes their times, in time order, then in the order they were set.
+class Harness::ManualClock final : public Clock {
+public:
+    uint64_t Now() override { return now_; }
+    void Start(HWND window, UINT id, UINT periodMs) override {
+        period_[{window, id}] = std::max<UINT>(periodMs, 1);
+        due_[{window, id}] = {now_ + std::max<UINT>(periodMs, 1), ++order_};
+    }
+    void Stop(HWND window, UINT id) override {
+        due_.erase({window, id});
+        period_.erase({window, id});
+    }
+
+    // Moves the clock to `until`, firing due timers and dispatching what they
+    // post; atTime runs whenever the clock moves.
+    void AdvanceTo(uint64_t until, const std::function<void(uint64_t)>& atTime) {
+        for (;;) {
+            auto next = due_.end();
+            for (auto it = due_.begin(); it != due_.end(); ++it) {
+                if (it->second.at > until) continue;
+                if (next == due_.end() || it->second < next->second) next = it;
+            }
+            if (next == due_.end()) break;
+            auto key = next->first;
+            now_ = std::max(now_, next->second.at);
+            next->second.at += period_[key];
+            atTime(now_);
+            if (due_.count(key)) TimerDue(key.first, key.second);
+            while (DispatchOne()) {
+            }
+        }
+        now_ = std::max(now_, until);
+        atTime(now_);
+        while (DispatchOne()) {
+        }
+    }
+
+private:
+    struct Due {
+        uint64_t at;
+        uint64_t order;
+        bool operator<(const Due& other) const { return at != other.at ? at < other.at : order < other.order; }
+    };
+    using Key = std::pair<HWND, UINT>;
+    std::map<Key, Due> due_;
+    std::map<Key, UINT> period_;
+    uint64_t now_ = 0;
+    uint64_t order_ = 0;
+};
+
+// Message boxes and help are recorded and answered as the test set; the
+// save-file dialog answers the same every time, so a refused path ends it.
+class Harness::RecordedDialogs final : public DesktopDialogs {
+public:
+    explicit RecordedDialogs(Harness& harness) : harness_(harness) {}
+    int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
+        harness_.messageBoxes_.push_back({owner, text, caption, type});
+        return harness_.messageBoxAnswer_;
+    }
+    bool Help(const std::string& file, UINT command, DWORD data) override {
+        harness_.helpCalls_.push_back({file, command, data});
+        return true;
+    }
+    std::string AskSavePath(const OPENFILENAME&, const std::string& refused) override {
+        return refused.empty() ? harness_.saveFileAnswer_ : "";
+    }
+    void RunModal(HWND dialog, const std::function<bool()>&) override {
+        if (harness_.modalScript_) harness_.modalScript_(dialog);
+        harness_.Pump();
+        if (IsWindow(dialog) && IsWindowVisible(dialog)) {
+            ++harness_.unendedModals_;
+            SendMessage(dialog, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), 0);
+        }
+    }
+
+private:
+    Harness& harness_;
+};
+
+Harness::Harness()
+    : toolkit_(new Toolkit), clock_(std::make_unique<ManualClock>()), dialogs_(std::make_unique<RecordedDialogs>(*this)) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!QApplication::instance()) toolkit_->app = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    SetUnderHarness(true);
+    ResetQueueAndTimers();
+    replaced_ = UseServices({clock_.get(), dialogs_.get(), false});
     current = this;
     SetMciNotifySink([](HWND window, WPARAM code, UINT deviceId) {
         PostMessage(window, MM_MCINOTIFY, code, static_cast<LPARAM>(deviceId));
@@ -91,7 +175,8 @@ Harness::~Harness() {
     Pump();
     QApplication::processEvents();
     SetMciNotifySink(nullptr);
-    SetUnderHarness(false);
+    ResetQueueAndTimers();
+    UseServices(replaced_);
     current = nullptr;
     // The toolkit object stays for the next harness in the same process:
     // Qt allows only one per process and dislikes being made twice.
@@ -103,14 +188,14 @@ Harness* Harness::Current() { return current; }
 
 void Harness::Advance(std::chrono::milliseconds step) {
     Pump();
-    uint64_t until = ManualNow() + static_cast<uint64_t>(step.count());
-    ManualClockAdvanceTimers(until, [this](uint64_t now) {
+    uint64_t until = clock_->Now() + static_cast<uint64_t>(step.count());
+    clock_->AdvanceTo(until, [this](uint64_t now) {
         for (auto& follower : followers_) follower(now);
     });
     Pump();
 }
 
-uint64_t Harness::Now() const { return ManualNow(); }
+uint64_t Harness::Now() const { return clock_->Now(); }
 
 void Harness::AddClockFollower(std::function<void(uint64_t)> follower) { followers_.push_back(std::move(follower)); }
 
@@ -179,15 +264,6 @@ void Harness::Type(HWND edit, const std::string& text) {
 void Harness::TypeUnicode(HWND edit, const std::u16string& text) {
     TypeCharacters(edit, QString::fromStdU16String(text));
     Pump();
-}
-
-void Harness::RunModal(HWND dialog) {
-    if (modalScript_) modalScript_(dialog);
-    Pump();
-    if (IsWindow(dialog) && IsWindowVisible(dialog)) {
-        ++unendedModals_;
-        SendMessage(dialog, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), 0);
-    }
 }
 
 bool Harness::Screenshot(HWND window, const std::string& pngPath) {

@@ -11,6 +11,7 @@
 
 #include "platform/dialog_template.h"
 #include "platform/gdi.h"
+#include "platform/services.h"
 #include "platform/window.h"
 
 namespace platform::detail {
@@ -108,13 +109,15 @@ bool QuitRequested();
 int ExitCode();
 void ResetQuit();
 
-// True while a harness runs the layer (manual clock, recorded dialogs).
-bool UnderHarness();
-void SetUnderHarness(bool on);
 int CursorCount();
-uint64_t ManualNow();
-void ManualClockAdvanceTimers(uint64_t until, const std::function<void(uint64_t)>& atTime);
 void ForgetTimers(HWND hwnd);
+// Empties the queue and forgets every timer: a fresh start for whoever
+// installs new services.
+void ResetQueueAndTimers();
+
+// The desktop's own services, in place unless a harness replaced them.
+platform::Clock& SystemClock();
+platform::DesktopDialogs& ToolkitDialogs();
 
 // Resources.
 QImage LoadResourceImage(const char* kind, const std::string& name);

@@ -14,6 +14,7 @@
 #include "platform/app.h"
 #include "platform/mci.h"
 #include "platform/qt/internal.h"
+#include "platform/services.h"
 
 namespace platform::detail {
 namespace {
@@ -31,19 +32,12 @@ std::atomic<bool> wakeScheduled{false};
 bool quitRequested = false;
 int exitCode = 0;
 
-// Timers: one entry per (window, id). A real timer posts WM_TIMER when it
-// fires, at most one waiting at a time, as a busy program would see it.
+// Timers: one entry per (window, id), kept by the clock in place. A due
+// timer posts WM_TIMER, at most one waiting at a time.
 struct Timer {
-    UINT period = 0;
-    uint64_t due = 0;        // manual clock only
-    uint64_t order = 0;      // which was set first, for timers due together
-    QTimer* real = nullptr;
     bool waiting = false;
 };
 std::map<std::pair<HWND, UINT>, Timer> timers;
-uint64_t timerOrder = 0;
-uint64_t manualNow = 0;
-bool underHarness = false;
 
 QElapsedTimer& Uptime() {
     static QElapsedTimer timer;
@@ -100,21 +94,18 @@ bool QuitRequested() { return quitRequested; }
 int ExitCode() { return exitCode; }
 void ResetQuit() { quitRequested = false; exitCode = 0; }
 
-bool UnderHarness() { return underHarness; }
-void SetUnderHarness(bool on) {
-    underHarness = on;
-    manualNow = 0;
+void ResetQueueAndTimers() {
+    for (auto& [key, timer] : timers) platform::CurrentClock().Stop(key.first, key.second);
     timers.clear();
     std::lock_guard lock(queueMutex);
     queue.clear();
     quitRequested = false;
 }
-uint64_t ManualNow() { return manualNow; }
 
 void ForgetTimers(HWND hwnd) {
     for (auto it = timers.begin(); it != timers.end();) {
         if (it->first.first == hwnd) {
-            delete it->second.real;
+            platform::CurrentClock().Stop(it->first.first, it->first.second);
             it = timers.erase(it);
         } else {
             ++it;
@@ -122,33 +113,27 @@ void ForgetTimers(HWND hwnd) {
     }
 }
 
-// Moves the manual clock to `until`, firing due timers in time order (then
-// in the order they were set); atTime runs whenever the clock moves.
-void ManualClockAdvanceTimers(uint64_t until, const std::function<void(uint64_t)>& atTime) {
-    for (;;) {
-        auto next = timers.end();
-        for (auto it = timers.begin(); it != timers.end(); ++it) {
-            if (it->second.due > until) continue;
-            if (next == timers.end() || it->second.due < next->second.due ||
-                (it->second.due == next->second.due && it->second.order < next->second.order))
-                next = it;
+// The system's clock, and a toolkit timer for each window timer.
+class DesktopClock final : public platform::Clock {
+public:
+    uint64_t Now() override { return static_cast<uint64_t>(Uptime().elapsed()); }
+    void Start(HWND window, UINT id, UINT periodMs) override {
+        auto& timer = timers_[{window, id}];
+        if (!timer) {
+            timer = std::make_unique<QTimer>();
+            QObject::connect(timer.get(), &QTimer::timeout, [window, id] { platform::TimerDue(window, id); });
         }
-        if (next == timers.end()) break;
-        auto key = next->first;
-        manualNow = std::max(manualNow, next->second.due);
-        next->second.due += std::max<UINT>(next->second.period, 1);
-        atTime(manualNow);
-        if (timers.count(key) && !timers[key].waiting) {
-            timers[key].waiting = true;
-            Post(key.first, WM_TIMER, key.second, 0);
-        }
-        while (DispatchOne()) {
-        }
+        timer->start(static_cast<int>(periodMs));
     }
-    manualNow = std::max(manualNow, until);
-    atTime(manualNow);
-    while (DispatchOne()) {
-    }
+    void Stop(HWND window, UINT id) override { timers_.erase({window, id}); }
+
+private:
+    std::map<std::pair<HWND, UINT>, std::unique_ptr<QTimer>> timers_;
+};
+
+platform::Clock& SystemClock() {
+    static DesktopClock* clock = new DesktopClock;  // outlives every window
+    return *clock;
 }
 
 }  // namespace platform::detail
@@ -157,39 +142,31 @@ using namespace platform::detail;
 
 UINT SetTimer(HWND hwnd, UINT id, UINT milliseconds) {
     if (!WindowImpl::Find(hwnd) || id == 0) return 0;
-    auto key = std::make_pair(hwnd, id);
-    Timer& timer = timers[key];
-    timer.period = milliseconds;
-    timer.order = ++timerOrder;
-    if (underHarness) {
-        timer.due = manualNow + std::max<UINT>(milliseconds, 1);
-        return id;
-    }
-    if (!timer.real) {
-        timer.real = new QTimer();
-        QObject::connect(timer.real, &QTimer::timeout, [key] {
-            auto it = timers.find(key);
-            if (it == timers.end() || it->second.waiting) return;
-            it->second.waiting = true;
-            Post(key.first, WM_TIMER, key.second, 0);
-        });
-    }
-    timer.real->start(static_cast<int>(milliseconds));
+    timers.try_emplace({hwnd, id});
+    platform::CurrentClock().Start(hwnd, id, milliseconds);
     return id;
 }
 
 BOOL KillTimer(HWND hwnd, UINT id) {
     auto it = timers.find({hwnd, id});
     if (it == timers.end()) return FALSE;
-    delete it->second.real;
+    platform::CurrentClock().Stop(hwnd, id);
     timers.erase(it);
     return TRUE;
 }
 
-DWORD GetTickCount() {
-    if (underHarness) return static_cast<DWORD>(manualNow);
-    return static_cast<DWORD>(Uptime().elapsed());
+DWORD GetTickCount() { return static_cast<DWORD>(platform::CurrentClock().Now()); }
+
+namespace platform {
+
+void TimerDue(HWND window, UINT id) {
+    auto it = timers.find({window, id});
+    if (it == timers.end() || it->second.waiting) return;
+    it->second.waiting = true;
+    Post(window, WM_TIMER, id, 0);
 }
+
+}  // namespace platform
 
 void PostQuitMessage(int code) { Post(0, WM_QUIT, static_cast<WPARAM>(code), 0); }
 
@@ -226,10 +203,15 @@ struct Application::Toolkit {
     std::unique_ptr<QApplication> app;
 };
 
-Application::Application(int& argc, char** argv, const char* name) : toolkit_(std::make_unique<Toolkit>()) {
+Application::Application(int& argc, char** argv, const ApplicationIdentity& who) : toolkit_(std::make_unique<Toolkit>()) {
     for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
+    if (!who.folders.folder.empty()) UseFolderNames(who.folders);
     if (!QApplication::instance()) toolkit_->app = std::make_unique<QApplication>(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(name));
+    // The X11 window class is the application name; Wayland's app id is the
+    // desktop file name. Both are the id, so the desktop finds the menu
+    // entry, and with it the icon, of every window.
+    QApplication::setApplicationName(QString::fromStdString(who.id));
+    QGuiApplication::setDesktopFileName(QString::fromStdString(who.id));
     QApplication::setQuitOnLastWindowClosed(false);
     Uptime();
     SetMciNotifySink([](HWND window, WPARAM code, UINT deviceId) {
@@ -240,6 +222,7 @@ Application::Application(int& argc, char** argv, const char* name) : toolkit_(st
 
 Application::~Application() {
     SetMciNotifySink(nullptr);
+    for (auto& [key, timer] : timers) CurrentClock().Stop(key.first, key.second);
     timers.clear();
 }
 
@@ -247,7 +230,7 @@ Application::~Application() {
 static bool MarkMainWindow(TWindow& mainWindow) {
     WindowImpl* w = WindowImpl::Find(mainWindow.Handle());
     if (!w || !w->widget) return false;
-    w->widget->setProperty("sorvaneMain", true);
+    w->widget->setProperty("layerMainWindow", true);
     return true;
 }
 

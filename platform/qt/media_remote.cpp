@@ -175,7 +175,7 @@ void DBusMediaRemote::EmitSeeked() {
 }  // namespace mpris
 
 std::unique_ptr<MediaRemote> ConnectMediaRemote(const MediaIdentity& who, MediaRequests requests) {
-    if (detail::UnderHarness()) return nullptr;
+    if (!SessionBusOffered()) return nullptr;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return nullptr;
     auto remote = std::make_unique<mpris::DBusMediaRemote>(bus, who, std::move(requests));

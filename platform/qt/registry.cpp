@@ -140,7 +140,7 @@ BOOL DestroyWindow(HWND hwnd) {
     window->destroying = true;
     platform::detail::ForgetTimers(hwnd);
     bool wasMain = !window->isControl && window->object &&
-                   window->widget && window->widget->property("sorvaneMain").toBool();
+                   window->widget && window->widget->property("layerMainWindow").toBool();
     if (window->widget) {
         window->widget->hide();
         window->widget->deleteLater();

@@ -28,13 +28,13 @@ expect=(/usr/bin/SORVAN /usr/bin/sorvan /usr/bin/SORVSAVR /usr/bin/sorvsavr /usr
         /usr/share/sorvane/SORVAND.FON /usr/share/sorvane/SORVAND.FON.LICENSE
         /usr/share/sorvane/SORVAN.html /usr/share/sorvane/CONTROL.html
         /usr/share/sorvane/demo/demo.cue /usr/share/sorvane/demo/demo.bin
-        /usr/share/applications/org.example.Sorvane.desktop /usr/share/applications/org.example.Sorvane.Catalorn.desktop
+        /usr/share/applications/org.example.Sorvane.desktop /usr/share/applications/org.example.Sorvane.Manager.desktop
         /usr/share/metainfo/org.example.Sorvane.metainfo.xml /usr/share/doc/sorvane/copyright
         /usr/libexec/xscreensaver/sorvsavr /usr/share/xscreensaver/config/sorvsavr.xml)
 for k in 0 1 2 3 4 5 6 7; do expect+=("/usr/share/sorvane/m$k.bmp"); done
 for page in SORVAN SORVSAVR SORVMNGR sorvane-cdserver sorvane-cdstatus; do expect+=("/usr/share/man/man1/$page.1.gz"); done
 for size in 16 22 24 32 48 64 128 256; do
-  for name in org.example.Sorvane org.example.Sorvane.Catalorn; do
+  for name in org.example.Sorvane org.example.Sorvane.Manager; do
     expect+=("/usr/share/icons/hicolor/${size}x${size}/apps/$name.png")
   done
 done

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/folder_names.h"
 
 namespace {
 
@@ -87,6 +88,29 @@ TEST_F(PlatformFolders, ATakenRuntimeFolderIsToldAndReplacedByAPrivateOne) {
     EXPECT_EQ(st.st_uid, ::getuid());
     EXPECT_NE(said.find((root_ / "run" / "sorvane").string()), std::string::npos) << said;
     EXPECT_NE(said.find(dir.string()), std::string::npos) << said;
+}
+
+// The folders carry the names the program gave, and its variables move
+// them; the names before are the suite's, given to every test program.
+TEST_F(PlatformFolders, TheProgramNamesItsFoldersAndTheirVariables) {
+    const platform::FolderNames suite = platform::CurrentFolderNames();
+    platform::UseFolderNames({"layer-example", "LAYER_EXAMPLE"});
+    env_.Set("HOME", (root_ / "home").string());
+    env_.Set("XDG_CONFIG_HOME", std::nullopt);
+    env_.Set("XDG_DATA_HOME", (root_ / "data").string());
+    env_.Set("XDG_RUNTIME_DIR", std::nullopt);
+    env_.Set("LAYER_EXAMPLE_HOME", std::nullopt);
+    env_.Set("LAYER_EXAMPLE_DATA_DIR", (root_ / "shipped").string());
+    const std::string suiteHome = suite.variablePrefix + "_HOME";
+    env_.Set(suiteHome.c_str(), (root_ / "not-ours").string());
+    EXPECT_EQ(platform::PlatformDirectory(), root_ / "home" / ".config" / "layer-example");
+    EXPECT_EQ(platform::UserDataDirectory(), root_ / "data" / "layer-example");
+    EXPECT_EQ(platform::BundledDataDirectory(), root_ / "shipped");
+    EXPECT_EQ(platform::PreferredRuntimeDirectory(), "/tmp/layer-example-" + std::to_string(::getuid()));
+    env_.Set("LAYER_EXAMPLE_HOME", (root_ / "settings").string());
+    EXPECT_EQ(platform::PlatformDirectory(), root_ / "settings");
+    platform::UseFolderNames(suite);
+    EXPECT_EQ(platform::PlatformDirectory(), root_ / "not-ours");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -212,6 +213,18 @@ TEST(Window, IdleLoopHandlesMessagesFirstAndEndsWithTheMainWindow) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(window.seen, (std::vector<std::string>{"key 32", "idle", "idle", "user", "idle", "idle"}));
+}
+
+// The desktop ties a program's windows to its menu entry by the id: the X11
+// window class (the toolkit's application name) and the Wayland app id.
+TEST(Window, TheApplicationsIdIsItsWindowClassAndAppId) {
+    platform::Harness h;
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    platform::Application app(argc, argv, "org.example.LayerTest");
+    EXPECT_EQ(QGuiApplication::applicationName().toStdString(), "org.example.LayerTest");
+    EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), "org.example.LayerTest");
 }
 
 // The paced loop sleeps between idle steps, but what arrives meanwhile (here

@@ -6,6 +6,7 @@
 
 #include "platform/auxvol.h"
 #include "player/player_ids.h"
+#include "suite/identity.h"
 #include "tests/player/player_fixture.h"
 #include "titledb/title_database.h"
 
@@ -372,13 +373,13 @@ TEST_F(MediaControlTest, AFloodOfRequestsReachesThePlayerAtABoundedRate) {
     EXPECT_FALSE(IsWindow(window)) << "Quit is never dropped";
 }
 
-// The menu entry the installer puts in place, by which the desktop finds the
-// player's icon and name.
+// The menu entry the installer puts in place, named by the player's id, by
+// which the desktop finds the player's icon and name (the identity process
+// test checks the entry, the window class and the bus agree).
 TEST(MediaIdentity, NamesTheInstalledMenuEntry) {
     platform::MediaIdentity who = TMediaControl::Identity();
     EXPECT_EQ(who.name, "sorvane");
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(SORVANE_SOURCE_DIR) / "packaging" / (who.desktopEntry + ".desktop")))
-        << who.desktopEntry;
+    EXPECT_EQ(who.desktopEntry, suite::PlayerId);
 }
 
 TEST_F(MediaControlTest, RaiseShowsTheWindowAndQuitIsExit) {
