@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cdtime/msf.h"
 #include "platform/auxvol.h"
 #include "player/info_editor.h"
 #include "player/player_ids.h"
@@ -16,14 +17,10 @@ using platform::MediaVerb;
 
 namespace {
 
-constexpr int64_t FramesPerSecond = 75;
+constexpr int64_t FramesPerSecond = cdtime::FramesPerSecond;
 constexpr int64_t UsPerSecond = 1000000;
 
 int64_t FramesToUs(int64_t frames) { return frames * UsPerSecond / FramesPerSecond; }
-
-int64_t MsfToUs(DWORD msf) {
-    return FramesToUs((MCI_MSF_MINUTE(msf) * 60 + MCI_MSF_SECOND(msf)) * FramesPerSecond + MCI_MSF_FRAME(msf));
-}
 
 }  // namespace
 
@@ -99,9 +96,7 @@ BYTE TMediaControl::CurrentTrack() const {
 int64_t TMediaControl::PositionIn(BYTE track) const {
     DWORD position = Core.Shared().CurrentPosition;
     if (MCI_TMSF_TRACK(position) != track) return 0;
-    int64_t frames = (MCI_TMSF_MINUTE(position) * 60 + MCI_TMSF_SECOND(position)) * FramesPerSecond +
-                     MCI_TMSF_FRAME(position);
-    return FramesToUs(frames);
+    return FramesToUs(cdtime::TmsfFrames(position));
 }
 
 // The names are the ones the displays show, from the CD info editor's record;
@@ -160,7 +155,7 @@ void TMediaControl::LearnDisc() {
 int64_t TMediaControl::TrackLengthUs(BYTE track) {
     if (track != KnownTrack) {
         KnownTrack = track;
-        KnownTrackLengthUs = MsfToUs(Core.CdAudio().Status(MCI_STATUS_LENGTH, track));
+        KnownTrackLengthUs = FramesToUs(cdtime::MsfToFrames(Core.CdAudio().Status(MCI_STATUS_LENGTH, track)));
     }
     return KnownTrackLengthUs;
 }
@@ -232,10 +227,8 @@ void TMediaControl::SetPosition(const std::string& trackKey, int64_t positionUs)
 // The seek buttons' way: the target becomes the position, and the drive
 // plays from there when they are let go.
 void TMediaControl::SeekTo(int64_t positionUs) {
-    int64_t frames = positionUs * FramesPerSecond / UsPerSecond;
-    int64_t seconds = frames / FramesPerSecond;
-    Core.PlayFromSeek(MCI_MAKE_TMSF(CurrentTrack(), static_cast<BYTE>(seconds / 60), static_cast<BYTE>(seconds % 60),
-                                      static_cast<BYTE>(frames % FramesPerSecond)));
+    auto frames = static_cast<uint32_t>(positionUs * FramesPerSecond / UsPerSecond);
+    Core.PlayFromSeek(cdtime::FramesToTmsf(CurrentTrack(), frames));
     Refresh();
 }
 
