@@ -1,4 +1,4 @@
-#include "player/cd_audio.h"
+#include "cdpanel/cd_audio.h"
 
 bool TCdAudio::Open() {
     OpenParams = MCI_OPEN_PARMS{};
@@ -10,23 +10,30 @@ bool TCdAudio::Open() {
     return opened;
 }
 
+// Only an instance that was opened is closed.
 void TCdAudio::Close() {
+    if (DeviceId_ == 0) return;
     GenericParams.dwCallback = 0;
     mciSendCommand(DeviceId_, MCI_CLOSE, MCI_WAIT, &GenericParams);
 }
 
 DWORD TCdAudio::Status(DWORD item, BYTE track) {
-    StatusParams.dwItem = item;
-    StatusParams.dwTrack = track;
-    mciSendCommand(DeviceId_, MCI_STATUS, MCI_STATUS_ITEM | (track ? MCI_TRACK : 0) | MCI_WAIT, &StatusParams);
+    Query(item, track);
     return StatusParams.dwReturn;
 }
 
+// A refused query may have written into the reply field; the answer before
+// it is put back, so that no other question's answer, nor a half-written
+// one, is taken for this one.
 std::optional<DWORD> TCdAudio::Query(DWORD item, BYTE track) {
     StatusParams.dwItem = item;
     StatusParams.dwTrack = track;
+    const DWORD before = StatusParams.dwReturn;
     DWORD flags = MCI_STATUS_ITEM | (track ? MCI_TRACK : 0) | MCI_WAIT;
-    if (mciSendCommand(DeviceId_, MCI_STATUS, flags, &StatusParams) != 0) return std::nullopt;
+    if (mciSendCommand(DeviceId_, MCI_STATUS, flags, &StatusParams) != 0) {
+        StatusParams.dwReturn = before;
+        return std::nullopt;
+    }
     return StatusParams.dwReturn;
 }
 

@@ -1,7 +1,7 @@
-// TCdAudio: the player's instance of the CD device. It keeps the MCI
-// parameter blocks, and each verb sends one command with this instance. The
-// play block keeps the end point of the last play, towards which a seek or
-// a resume plays on.
+// TCdAudio: a program's instance of the CD device, the player's and the
+// saver's alike. It keeps the MCI parameter blocks, and each verb sends one
+// command with this instance. The play block keeps the end point of the
+// last play, towards which a seek or a resume plays on.
 #pragma once
 #include <optional>
 
@@ -14,7 +14,7 @@ public:
 
     // Opens the device shareable and sets the time format to TMSF. False when
     // it could not be opened: the instance is then 0 and every later command
-    // fails quietly.
+    // fails quietly until an Open succeeds.
     bool Open();
     void Close();
 
@@ -22,7 +22,8 @@ public:
     // last answer.
     DWORD Status(DWORD item, BYTE track = 0);
     bool CanEject();
-    // One status item, or nothing when the device refused the query.
+    // One status item, or nothing when the device refused the query (the
+    // last answer then stays the one Status gives).
     std::optional<DWORD> Query(DWORD item, BYTE track = 0);
     // MCI_FORMAT_TMSF is the player's; another is set only for a moment.
     void SetTimeFormat(DWORD format);

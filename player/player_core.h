@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "player/cd_audio.h"
+#include "cdpanel/cd_audio.h"
 #include "player/cddb_names.h"
 #include "player/disc_names.h"
 #include "player/player_view.h"

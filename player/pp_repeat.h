@@ -6,7 +6,7 @@
 #pragma once
 #include <functional>
 
-#include "player/cd_audio.h"
+#include "cdpanel/cd_audio.h"
 
 class TPpRepeat {
 public:

@@ -4,7 +4,7 @@
 #pragma once
 #include <optional>
 
-#include "player/cd_audio.h"
+#include "cdpanel/cd_audio.h"
 #include "player/cddb_names.h"
 #include "player/disc_names.h"
 
