@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "cdtime/msf.h"
+
 namespace cddb {
 
-constexpr std::uint32_t FramesPerSecond = 75;
+using cdtime::FramesPerSecond;
 constexpr std::uint32_t LeadInFrames = 150;
 constexpr std::size_t MaxTracks = 99;
 

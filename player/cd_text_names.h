@@ -3,7 +3,7 @@
 #pragma once
 #include <optional>
 
-#include "player/cd_audio.h"
+#include "cdpanel/cd_audio.h"
 #include "player/disc_names.h"
 
 // Nothing when the disc carries no names, or when any answer was refused

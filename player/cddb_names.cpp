@@ -2,6 +2,7 @@
 
 #include "cddb/collection.h"
 #include "cddb/toc_file.h"
+#include "cdtime/msf.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "player/player_ids.h"
@@ -9,10 +10,6 @@
 namespace {
 
 constexpr std::size_t FieldLimit = 40;
-
-DWORD MsfFrames(DWORD msf) {
-    return (MCI_MSF_MINUTE(msf) * 60u + MCI_MSF_SECOND(msf)) * cddb::FramesPerSecond + MCI_MSF_FRAME(msf);
-}
 
 // One line of the editor: a newline or TAB a CDDB value may hold becomes a
 // space, and the text is cut to what a field takes.
@@ -41,12 +38,12 @@ std::optional<cddb::TToc> ReadDiscToc(TCdAudio& cd, BYTE trackCount) {
     for (BYTE track = 1; track <= trackCount && track <= cddb::MaxTracks; ++track) {
         auto start = cd.Query(MCI_STATUS_POSITION, track);
         if (!start) break;
-        toc.Offsets.push_back(MsfFrames(*start) + cddb::LeadInFrames);
+        toc.Offsets.push_back(cdtime::MsfToFrames(*start) + cddb::LeadInFrames);
     }
     auto length = cd.Query(MCI_STATUS_LENGTH);
     cd.SetTimeFormat(MCI_FORMAT_TMSF);
     if (!length || toc.Offsets.size() != trackCount) return std::nullopt;
-    toc.LeadOut = toc.Offsets.front() + MsfFrames(*length);
+    toc.LeadOut = toc.Offsets.front() + cdtime::MsfToFrames(*length);
     if (!toc.Valid()) return std::nullopt;
     return toc;
 }

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "cddb/disc_id.h"
-#include "player/cd_audio.h"
+#include "cdpanel/cd_audio.h"
 #include "player/disc_names.h"
 #include "titledb/disc_record.h"
 

@@ -19,26 +19,16 @@ void FormatTime(char* dest, size_t size, unsigned minutes, unsigned seconds) {
 
 }  // namespace
 
-bool TDisplayPanel::LoadFont() {
-    FontRegistered = AddFontResource(FontFile) != 0;
-    DisplayFont = CreateFont(18, 12, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_CHARACTER_PRECIS,
-                             CLIP_CHARACTER_PRECIS, PROOF_QUALITY, FIXED_PITCH, "digitalCD");
-    return FontRegistered;
-}
+bool TDisplayPanel::LoadFont() { return Font.Load(); }
 
 void TDisplayPanel::Attach(HWND dialog) {
     Dialog = dialog;
     for (int id : {IdPositionTime, IdDiscLength, IdPositionTrack, IdTrackCount, IdTrackLength, IdSelectedTrack,
                    IdIntroLength})
-        SendDlgItemMessage(Dialog, id, WM_SETFONT, DisplayFont, FALSE);
+        SendDlgItemMessage(Dialog, id, WM_SETFONT, Font.Handle(), FALSE);
 }
 
-void TDisplayPanel::ReleaseFont() {
-    if (FontRegistered) RemoveFontResource(FontFile);
-    FontRegistered = false;
-    DeleteObject(DisplayFont);
-    DisplayFont = 0;
-}
+void TDisplayPanel::ReleaseFont() { Font.Release(); }
 
 void TDisplayPanel::ShowPosition(BYTE minutes, BYTE seconds) {
     char text[8];

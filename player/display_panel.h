@@ -6,6 +6,7 @@
 #pragma once
 #include <functional>
 
+#include "cdpanel/digital_font.h"
 #include "platform/gdi.h"
 #include "platform/mci.h"
 #include "platform/window.h"
@@ -58,6 +59,5 @@ private:
 
     HWND Dialog = 0;
     TDisplayTexts Texts;
-    HFONT DisplayFont = 0;
-    bool FontRegistered = false;
+    TDigitalFont Font;
 };

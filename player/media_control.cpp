@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cdtime/msf.h"
 #include "platform/auxvol.h"
-#include "player/player_dialog.h"
+#include "player/info_editor.h"
 #include "player/player_ids.h"
+#include "player/volume_dialog.h"
 #include "suite/identity.h"
 
 using namespace player;
@@ -16,14 +18,10 @@ using platform::MediaVerb;
 
 namespace {
 
-constexpr int64_t FramesPerSecond = 75;
+constexpr int64_t FramesPerSecond = cdtime::FramesPerSecond;
 constexpr int64_t UsPerSecond = 1000000;
 
 int64_t FramesToUs(int64_t frames) { return frames * UsPerSecond / FramesPerSecond; }
-
-int64_t MsfToUs(DWORD msf) {
-    return FramesToUs((MCI_MSF_MINUTE(msf) * 60 + MCI_MSF_SECOND(msf)) * FramesPerSecond + MCI_MSF_FRAME(msf));
-}
 
 }  // namespace
 
@@ -56,9 +54,9 @@ void TMediaControl::Refresh() {
 platform::MediaState TMediaControl::Describe() {
     platform::MediaState state;
     state.playback = Playback();
-    state.loop = Player.RepeatIsOn() ? MediaLoop::Playlist : MediaLoop::None;
-    state.shuffle = Player.RandomIsOn();
-    bool disc = Player.TrackCount() > 0;
+    state.loop = Core.RepeatIsOn() ? MediaLoop::Playlist : MediaLoop::None;
+    state.shuffle = Core.RandomIsOn();
+    bool disc = Core.TrackCount() > 0;
     state.canPlay = state.canPause = disc;
     state.canSeek = disc && state.playback != MediaPlayback::Stopped;
     // SKIP NEXT and SKIP PREV always do something with a disc in the drive:
@@ -66,7 +64,7 @@ platform::MediaState TMediaControl::Describe() {
     // starts it over. Saying false there would make the desktop grey out or
     // refuse a press the button itself would take.
     state.canGoNext = state.canGoPrevious = disc;
-    state.canSetVolume = Player.Shared().CdAuxDevice != -1 && Player.VolumeDialog();
+    state.canSetVolume = View.VolumeDialog() && View.VolumeDialog()->AuxDevice() != -1;
     state.volume = Volume();
     LearnDisc();
     if (disc) DescribeTrack(state);
@@ -77,7 +75,7 @@ platform::MediaState TMediaControl::Describe() {
 // PAUSE the poll has not seen the drive pause yet.
 platform::MediaPlayback TMediaControl::Playback() const {
     if (PausedInPlay()) return MediaPlayback::Paused;
-    switch (Player.ModeSeen()) {
+    switch (Core.ModeSeen()) {
     case MCI_MODE_PLAY:
     case MCI_MODE_SEEK: return MediaPlayback::Playing;
     case MCI_MODE_PAUSE: return MediaPlayback::Paused;
@@ -85,23 +83,21 @@ platform::MediaPlayback TMediaControl::Playback() const {
     }
 }
 
-bool TMediaControl::PausedInPlay() const { return Player.Paused() && Player.PlayActive(); }
+bool TMediaControl::PausedInPlay() const { return Core.Paused() && Core.PlayActive(); }
 
 // The track at the drive while it plays or pauses, as the position display
 // shows it; otherwise the selected one, which PLAY would start.
 BYTE TMediaControl::CurrentTrack() const {
-    BYTE polled = Player.Shared().LastPolledTrack;
+    BYTE polled = Core.Shared().LastPolledTrack;
     bool inPlay = Playback() != MediaPlayback::Stopped;
-    if (inPlay && polled >= 1 && polled <= Player.TrackCount()) return polled;
-    return Player.SelectedTrack();
+    if (inPlay && polled >= 1 && polled <= Core.TrackCount()) return polled;
+    return Core.SelectedTrack();
 }
 
 int64_t TMediaControl::PositionIn(BYTE track) const {
-    DWORD position = Player.Shared().CurrentPosition;
+    DWORD position = Core.Shared().CurrentPosition;
     if (MCI_TMSF_TRACK(position) != track) return 0;
-    int64_t frames = (MCI_TMSF_MINUTE(position) * 60 + MCI_TMSF_SECOND(position)) * FramesPerSecond +
-                     MCI_TMSF_FRAME(position);
-    return FramesToUs(frames);
+    return FramesToUs(cdtime::TmsfFrames(position));
 }
 
 // The names are the ones the displays show, from the CD info editor's record;
@@ -118,7 +114,7 @@ void TMediaControl::DescribeTrack(platform::MediaState& state) {
     state.lengthUs = TrackLengthUs(track);
     state.positionUs = Playback() == MediaPlayback::Stopped ? 0 : PositionIn(track);
     char title[41] = "", album[41] = "", artist[41] = "";
-    if (TInfoEditor* editor = Player.InfoEditor()) {
+    if (TInfoEditor* editor = View.InfoEditor()) {
         editor->GetTrackName(track, title);
         editor->GetTitle(album);
         editor->GetArtist(artist);
@@ -141,26 +137,26 @@ std::string TMediaControl::OfferedName(BYTE slot) const {
 
 // The louder channel; the bars are the volume as the player knows it.
 double TMediaControl::Volume() const {
-    const TVolumeDialog* panel = Player.VolumeDialog();
-    if (!panel || Player.Shared().CdAuxDevice == -1) return 1.0;
+    const TVolumeDialog* panel = View.VolumeDialog();
+    if (!panel || panel->AuxDevice() == -1) return 1.0;
     return std::max(LOWORD(panel->Volume), HIWORD(panel->Volume)) / 65535.0;
 }
 
 // A disc passes through "no disc" (track count 0) whenever it is changed, so
 // the count going from 0 to a number is a new disc.
 void TMediaControl::LearnDisc() {
-    BYTE count = Player.TrackCount();
+    BYTE count = Core.TrackCount();
     if (count == KnownTrackCount) return;
     KnownTrackCount = count;
     KnownTrack = 0;
-    KnownDiscLength = count ? Player.CdAudio().Status(MCI_STATUS_LENGTH) : 0;
-    Offered = count ? Player.SuggestedNames() : std::nullopt;
+    KnownDiscLength = count ? Core.CdAudio().Status(MCI_STATUS_LENGTH) : 0;
+    Offered = count ? Core.SuggestedNames() : std::nullopt;
 }
 
 int64_t TMediaControl::TrackLengthUs(BYTE track) {
     if (track != KnownTrack) {
         KnownTrack = track;
-        KnownTrackLengthUs = MsfToUs(Player.CdAudio().Status(MCI_STATUS_LENGTH, track));
+        KnownTrackLengthUs = FramesToUs(cdtime::MsfToFrames(Core.CdAudio().Status(MCI_STATUS_LENGTH, track)));
     }
     return KnownTrackLengthUs;
 }
@@ -193,7 +189,7 @@ void TMediaControl::Perform(MediaVerb verb) {
     case MediaVerb::Next: Skip(1); break;
     case MediaVerb::Previous: Skip(-1); break;
     case MediaVerb::Quit: Press(IdExit); break;
-    case MediaVerb::Raise: ShowWindow(Player.Handle(), SW_RESTORE); break;
+    case MediaVerb::Raise: View.Raise(); break;
     }
 }
 
@@ -201,10 +197,10 @@ void TMediaControl::Perform(MediaVerb verb) {
 // so and only the track changes.
 void TMediaControl::Skip(int delta) {
     if (Playback() == MediaPlayback::Playing) Press(delta > 0 ? IdSkipNext : IdSkipPrev);
-    else Player.SelectWithoutPlaying(delta);
+    else Core.SelectWithoutPlaying(delta);
 }
 
-void TMediaControl::Press(int id) { SendMessage(Player.Handle(), WM_COMMAND, static_cast<WPARAM>(id), 0); }
+void TMediaControl::Press(int id) { Core.Command(id); }
 
 // Past the end of the track a seek moves on as SKIP NEXT does; before its
 // start it goes to the start.
@@ -232,10 +228,8 @@ void TMediaControl::SetPosition(const std::string& trackKey, int64_t positionUs)
 // The seek buttons' way: the target becomes the position, and the drive
 // plays from there when they are let go.
 void TMediaControl::SeekTo(int64_t positionUs) {
-    int64_t frames = positionUs * FramesPerSecond / UsPerSecond;
-    int64_t seconds = frames / FramesPerSecond;
-    Player.PlayFromSeek(MCI_MAKE_TMSF(CurrentTrack(), static_cast<BYTE>(seconds / 60), static_cast<BYTE>(seconds % 60),
-                                      static_cast<BYTE>(frames % FramesPerSecond)));
+    auto frames = static_cast<uint32_t>(positionUs * FramesPerSecond / UsPerSecond);
+    Core.PlayFromSeek(cdtime::FramesToTmsf(CurrentTrack(), frames));
     Refresh();
 }
 
@@ -243,20 +237,20 @@ void TMediaControl::SeekTo(int64_t positionUs) {
 // among its modes and leaves Repeat as it is.
 void TMediaControl::SetLoop(MediaLoop loop) {
     if (loop == MediaLoop::Track || !Gate.Admit(GetTickCount())) return;
-    if ((loop == MediaLoop::Playlist) != Player.RepeatIsOn()) Press(IdRepeat);
+    if ((loop == MediaLoop::Playlist) != Core.RepeatIsOn()) Press(IdRepeat);
     Refresh();
 }
 
 void TMediaControl::SetShuffle(bool on) {
     if (!Gate.Admit(GetTickCount())) return;
-    if (on != Player.RandomIsOn()) Press(IdRandom);
+    if (on != Core.RandomIsOn()) Press(IdRandom);
     Refresh();
 }
 
 // Both channels through the CD volume device, the louder one set to the
 // volume asked and the other keeping its share of it, so the balance stays.
 void TMediaControl::SetVolume(double volume) {
-    TVolumeDialog* panel = Player.VolumeDialog();
+    TVolumeDialog* panel = View.VolumeDialog();
     if (!State_.canSetVolume || !panel || std::isnan(volume) || !Gate.Admit(GetTickCount())) return;
     auto target = static_cast<DWORD>(std::lround(std::clamp(volume, 0.0, 1.0) * 0xFFFF));
     DWORD left = LOWORD(panel->Volume), right = HIWORD(panel->Volume), louder = std::max(left, right);
@@ -266,7 +260,7 @@ void TMediaControl::SetVolume(double volume) {
         left = (left * target + louder / 2) / louder;
         right = (right * target + louder / 2) / louder;
     }
-    auxSetVolume(static_cast<UINT>(Player.Shared().CdAuxDevice), MAKELONG(static_cast<WORD>(left), static_cast<WORD>(right)));
+    auxSetVolume(static_cast<UINT>(panel->AuxDevice()), MAKELONG(static_cast<WORD>(left), static_cast<WORD>(right)));
     panel->ReadVolume(TRUE);
     Refresh();
 }

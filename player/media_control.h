@@ -18,13 +18,13 @@
 #include "platform/media_remote.h"
 #include "platform/winapi.h"
 #include "player/disc_names.h"
+#include "player/player_core.h"
+#include "player/player_view.h"
 #include "player/request_gate.h"
-
-class TPlayerDialog;
 
 class TMediaControl {
 public:
-    explicit TMediaControl(TPlayerDialog& player) : Player(player) {}
+    TMediaControl(TPlayerCore& core, TPlayerView& view) : Core(core), View(view) {}
 
     // On the user's session when there is one; silently none otherwise.
     void Connect();
@@ -65,7 +65,8 @@ private:
     double Volume() const;
     std::string OfferedName(BYTE slot) const;  // 0 the title, n + 1 the artist
 
-    TPlayerDialog& Player;
+    TPlayerCore& Core;
+    TPlayerView& View;
     std::unique_ptr<platform::MediaRemote> Remote;
     platform::MediaState State_;
     TRequestGate Gate;

@@ -20,8 +20,7 @@ bool TPpRepeat::Press(bool playActive, DWORD position) {
     } else if (PpActive) {
         PpActive = false;
         PpStartSet = false;
-        Display.SetStatusLine1("");
-        Display.Transfer();
+        ShowStatus("");
         Cd.PlayOn(position);
     } else if (PpStartSet) {
         PpEnd = position;
@@ -29,8 +28,7 @@ bool TPpRepeat::Press(bool playActive, DWORD position) {
     } else {
         PpStart = position;
         PpStartSet = true;
-        Display.SetStatusLine1("p-p repeat: got start position");
-        Display.Transfer();
+        ShowStatus("p-p repeat: got start position");
     }
     return PpActive;
 }

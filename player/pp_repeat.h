@@ -4,12 +4,14 @@
 // third switches it off and plays on, told again when the play ends. A press
 // while nothing plays drops both points.
 #pragma once
-#include "player/cd_audio.h"
-#include "player/display_panel.h"
+#include <functional>
+
+#include "cdpanel/cd_audio.h"
 
 class TPpRepeat {
 public:
-    TPpRepeat(TCdAudio& cd, TDisplayPanel& display) : Cd(cd), Display(display) {}
+    // showStatus writes status line 1.
+    TPpRepeat(TCdAudio& cd, std::function<void(const char*)> showStatus) : Cd(cd), ShowStatus(std::move(showStatus)) {}
 
     // One press at the drive's position; true while the loop runs (the
     // control's check mark).
@@ -22,7 +24,7 @@ public:
 
 private:
     TCdAudio& Cd;
-    TDisplayPanel& Display;
+    std::function<void(const char*)> ShowStatus;
     bool PpStartSet = false;
     bool PpActive = false;
     DWORD PpStart = 0;

@@ -52,15 +52,9 @@ void seek::Accelerate(BYTE& step, BYTE& tickCount) {
     ++tickCount;
 }
 
-void seek::PlayFromTarget(TPlayerShared& shared, TCdAudio& cd) {
-    bool toEndPoint = static_cast<int32_t>(shared.PlayParams.dwTo) > 0;
-    cd.PlayFrom(shared.CurrentPosition, MCI_NOTIFY | (toEndPoint ? MCI_TO : 0));
-}
-
 // ---- TRepeatButton: press, hold, release ----
 
-TRepeatButton::TRepeatButton(TWindow* owner, int controlId, TPlayerShared& shared, TCdAudio& cd)
-    : TWindow(owner, controlId), Shared(shared), Cd(cd) {}
+TRepeatButton::TRepeatButton(TWindow* owner, int controlId, TPlayerCore& core) : TWindow(owner, controlId), Core(core) {}
 
 LRESULT TRepeatButton::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -82,7 +76,7 @@ LRESULT TRepeatButton::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // Another window took the mouse before the button saw its release:
         // the hold ends here, as a release would end it, so that neither
         // the stepping nor the poll's standstill outlives the press.
-        if (Held_ || Shared.Seeking) return Release(message, wParam, lParam);
+        if (Held_ || Core.Shared().Seeking) return Release(message, wParam, lParam);
         break;
     case WM_TIMER:
         if (wParam == RepeatTimer) TimerStep();
@@ -103,9 +97,9 @@ void TRepeatButton::Press() {
 
 LRESULT TRepeatButton::Release(UINT message, WPARAM wParam, LPARAM lParam) {
     StopTimer();
-    Shared.Seeking = false;
+    Core.SetSeeking(false);
     LRESULT result = DefWindowProc(message, wParam, lParam);
-    seek::PlayFromTarget(Shared, Cd);
+    Core.PlayFromSeekTarget();
     return result;
 }
 
@@ -129,7 +123,7 @@ LRESULT TRepeatButton::KeyDown(UINT message, WPARAM wParam, LPARAM lParam) {
     Step = 1;
     TickCount = 0;
     if (wParam == SpaceBar) {
-        Shared.Seeking = true;
+        Core.SetSeeking(true);
         TimerStep();
     }
     DefWindowProc(message, wParam, lParam);
@@ -139,11 +133,11 @@ LRESULT TRepeatButton::KeyDown(UINT message, WPARAM wParam, LPARAM lParam) {
 // Acceleration, the poll's standstill and the target shown in 500.
 void TRepeatButton::AfterStep() {
     seek::Accelerate(Step, TickCount);
-    Shared.Seeking = true;
-    if (Seconds(Shared.CurrentPosition) < 60) {
+    Core.SetSeeking(true);
+    if (Seconds(Core.Shared().CurrentPosition) < 60) {
         char text[12];
-        std::snprintf(text, sizeof text, "%02u:%02u", static_cast<unsigned>(Minutes(Shared.CurrentPosition)),
-                      static_cast<unsigned>(Seconds(Shared.CurrentPosition)));
+        std::snprintf(text, sizeof text, "%02u:%02u", static_cast<unsigned>(Minutes(Core.Shared().CurrentPosition)),
+                      static_cast<unsigned>(Seconds(Core.Shared().CurrentPosition)));
         SetDlgItemText(OwnerWindow, IdPositionTime, text);
     }
 }
@@ -162,8 +156,8 @@ void TRepeatButton::StopTimer() {
 
 void TFastForwardButton::TimerStep() {
     if (!PointerInside) return;
-    Shared.CurrentPosition =
-        seek::Forward(Shared.CurrentPosition, Step, Shared.TrackEndPosition, Shared.LastPolledTrack);
+    const TPlayerShared& shared = Core.Shared();
+    Core.MoveSeekTarget(seek::Forward(shared.CurrentPosition, Step, shared.TrackEndPosition, shared.LastPolledTrack));
     AfterStep();
 }
 
@@ -171,7 +165,9 @@ void TFastForwardButton::TimerStep() {
 // stops growing.
 void TRewindButton::TimerStep() {
     if (!PointerInside) return;
-    if (!seek::Backward(Shared.CurrentPosition, Step, Shared.LastPolledTrack)) return;
+    DWORD target = Core.Shared().CurrentPosition;
+    if (!seek::Backward(target, Step, Core.Shared().LastPolledTrack)) return;
+    Core.MoveSeekTarget(target);
     AfterStep();
 }
 
@@ -188,7 +184,7 @@ void TIntroSpinButton::Press() {
 LRESULT TIntroSpinButton::Release(UINT message, WPARAM wParam, LPARAM lParam) {
     if (TickCount == 0) TimerStep();
     StopTimer();
-    Shared.Seeking = false;
+    Core.SetSeeking(false);
     return DefWindowProc(message, wParam, lParam);
 }
 
@@ -200,19 +196,21 @@ LRESULT TIntroSpinButton::DoubleClick(UINT, WPARAM, LPARAM) {
 void TIntroSpinButton::SpinDisplay() {
     TickCount = 1;
     char text[12];
-    std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(static_cast<uint16_t>(Shared.IntroLength)));
+    std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(static_cast<uint16_t>(Core.Shared().IntroLength)));
     SetDlgItemText(OwnerWindow, IdIntroLength, text);
 }
 
 // A length from the settings outside 0 to 30 only moves towards the range.
 void TIntroUpButton::TimerStep() {
     if (!PointerInside) return;
-    if (Shared.IntroLength < IntroLongest) ++Shared.IntroLength;
+    int16_t length = Core.Shared().IntroLength;
+    if (length < IntroLongest) Core.SetIntroLength(static_cast<int16_t>(length + 1));
     SpinDisplay();
 }
 
 void TIntroDownButton::TimerStep() {
     if (!PointerInside) return;
-    if (Shared.IntroLength > 0) --Shared.IntroLength;
+    int16_t length = Core.Shared().IntroLength;
+    if (length > 0) Core.SetIntroLength(static_cast<int16_t>(length - 1));
     SpinDisplay();
 }

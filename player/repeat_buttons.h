@@ -5,12 +5,11 @@
 // control's messages before the control does; its own timer 424 steps it.
 #pragma once
 #include "platform/window.h"
-#include "player/cd_audio.h"
-#include "player/shared_state.h"
+#include "player/player_core.h"
 
 class TRepeatButton : public TWindow {
 public:
-    TRepeatButton(TWindow* owner, int controlId, TPlayerShared& shared, TCdAudio& cd);
+    TRepeatButton(TWindow* owner, int controlId, TPlayerCore& core);
 
     // The main window, whose displays 500 and 601 the buttons write; given
     // once that window exists.
@@ -32,8 +31,7 @@ protected:
     void StartTimer(UINT milliseconds);
     void StopTimer();
 
-    TPlayerShared& Shared;
-    TCdAudio& Cd;
+    TPlayerCore& Core;
     HWND OwnerWindow = 0;
 
 private:
@@ -100,10 +98,5 @@ bool Backward(DWORD& position, BYTE step, BYTE track);
 // The step after one more tick: one second a tick for ten ticks, then one
 // more second after every nine further ticks, up to 59.
 void Accelerate(BYTE& step, BYTE& tickCount);
-
-// What ends every seek: the drive plays from the target (CurrentPosition)
-// towards the end point of the last play, and tells the main window when it
-// gets there, as after every play.
-void PlayFromTarget(TPlayerShared& shared, TCdAudio& cd);
 
 }  // namespace seek

@@ -16,7 +16,7 @@ constexpr int Loudest = 0;   // bar positions
 constexpr int Silent = 15;
 }  // namespace
 
-TVolumeDialog::TVolumeDialog(TWindow* parent, TPlayerShared& shared) : TDialog(parent, "VOLUMEDLG"), Shared(shared) {}
+TVolumeDialog::TVolumeDialog(TWindow* parent) : TDialog(parent, "VOLUMEDLG") {}
 
 LRESULT TVolumeDialog::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -45,19 +45,19 @@ LRESULT TVolumeDialog::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // The last auxiliary device that carries CD audio is the one.
 void TVolumeDialog::ChooseDevice() {
-    Shared.CdAuxDevice = -1;
+    CdAuxDevice = -1;
     UINT count = auxGetNumDevs();
     for (UINT id = 0; id < count; ++id) {
         AUXCAPS caps;
         if (auxGetDevCaps(id, &caps, sizeof caps) == MMSYSERR_NOERROR && caps.wTechnology == AUXCAPS_CDAUDIO)
-            Shared.CdAuxDevice = static_cast<int>(id);
+            CdAuxDevice = static_cast<int>(id);
     }
 }
 
 void TVolumeDialog::SetupWindow() {
     SetControlNames(Handle(), VolumePanelNames());
     HWND owner = Parent() ? Parent()->Handle() : 0;
-    if (Shared.CdAuxDevice == -1) EnableWindow(GetDlgItem(owner, IdVolume), FALSE);
+    if (CdAuxDevice == -1) EnableWindow(GetDlgItem(owner, IdVolume), FALSE);
     LockLR = (ReadPlayerSetting("Lock L/R vol", 1) & 0xFF) != 0;
     CheckDlgButton(Handle(), IdLock, LockLR);
     SetScrollRange(GetDlgItem(Handle(), IdLeftBar), SB_CTL, Loudest, Silent, FALSE);
@@ -113,13 +113,13 @@ void TVolumeDialog::Scroll(WORD code, int thumb, HWND bar) {
     } else {
         Volume = left ? MAKELONG(level, HIWORD(Volume)) : MAKELONG(LOWORD(Volume), level);
     }
-    auxSetVolume(static_cast<UINT>(Shared.CdAuxDevice), Volume);
+    auxSetVolume(static_cast<UINT>(CdAuxDevice), Volume);
 }
 
 // A failed read keeps the volume last known.
 void TVolumeDialog::ReadVolume(BOOL redraw) {
     DWORD volume = 0;
-    if (auxGetVolume(static_cast<UINT>(Shared.CdAuxDevice), &volume) == MMSYSERR_NOERROR) Volume = volume;
+    if (auxGetVolume(static_cast<UINT>(CdAuxDevice), &volume) == MMSYSERR_NOERROR) Volume = volume;
     SetScrollPos(GetDlgItem(Handle(), IdLeftBar), SB_CTL, PositionOf(LOWORD(Volume)), redraw);
     SetScrollPos(GetDlgItem(Handle(), IdRightBar), SB_CTL, PositionOf(HIWORD(Volume)), redraw);
 }

@@ -5,11 +5,10 @@
 #pragma once
 #include "platform/window.h"
 #include "player/check_box_pictures.h"
-#include "player/shared_state.h"
 
 class TVolumeDialog : public TDialog {
 public:
-    TVolumeDialog(TWindow* parent, TPlayerShared& shared);
+    explicit TVolumeDialog(TWindow* parent);
 
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -20,6 +19,9 @@ public:
     static int PositionOf(WORD level) { return 15 - (level >> 12); }
     // The exact channel level a position stands for.
     static WORD LevelAt(int position) { return static_cast<WORD>((15 - position) * 0x1111); }
+
+    // The auxiliary device of the CD audio, -1 when there is none.
+    int AuxDevice() const { return CdAuxDevice; }
 
     // Reads the device's volume into Volume and moves the bars to it.
     void ReadVolume(BOOL redraw);
@@ -33,6 +35,6 @@ private:
     void Scroll(WORD code, int thumb, HWND bar);
     void SaveSettings();
 
-    TPlayerShared& Shared;
+    int CdAuxDevice = -1;
     TCheckBoxPictures LockBitmaps{{104}};
 };

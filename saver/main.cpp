@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "cdaudio/client/shared_drive.h"
+#include "cdaudio/client/shared_drive_guard.h"
 #include "platform/app.h"
 #include "platform/user_folders.h"
 #include "saver/saver_application.h"
@@ -34,12 +34,7 @@ bool PrepareFolders(platform::Application& app) {
 int main(int argc, char** argv) {
     platform::Application app(argc, argv, {suite::SaverId, suite::Folders()});
     if (!PrepareFolders(app)) return 1;
-    cdaudio::UseSharedDrive();
-    int exitCode;
-    {
-        TSaverApplication saver(app.Arguments(), std::getenv("XSCREENSAVER_WINDOW"));
-        exitCode = saver.Run(app, SW_SHOW);
-    }
-    cdaudio::UninstallDrive();
-    return exitCode;
+    cdaudio::SharedDriveGuard drive;
+    TSaverApplication saver(app.Arguments(), std::getenv("XSCREENSAVER_WINDOW"));
+    return saver.Run(app, SW_SHOW);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cdtime/msf.h"
 #include "platform/msgbox.h"
 #include "saver/ask_password_dialog.h"
 #include "saver/saver_ids.h"
@@ -87,10 +88,7 @@ void TSaverWindow::OpenDisplay() {
     FrameIndex_ = 0;
     LastTrack = 0;
     LastMode_ = MCI_MODE_NOT_READY;
-    FontRegistered = AddFontResource(FontFile) != 0;
-    if (!FontRegistered) SayFontMissing();
-    DigitalFont = CreateFont(18, 12, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_CHARACTER_PRECIS,
-                             CLIP_CHARACTER_PRECIS, PROOF_QUALITY, FIXED_PITCH, "digitalCD");
+    if (!Font.Load()) SayFontMissing();
     OpenDrive();
     X = 0;
     Y = 0;
@@ -100,14 +98,7 @@ void TSaverWindow::OpenDisplay() {
 // too busy to answer in time) leaves every query failing quietly; the open
 // is tried again with each repositioning, so a drive that comes late is
 // shown for the rest of the run.
-void TSaverWindow::OpenDrive() {
-    OpenParams = MCI_OPEN_PARMS{};
-    OpenParams.lpstrDeviceType = "CDAUDIO";
-    if (mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE | MCI_WAIT, &OpenParams) != 0)
-        OpenParams.wDeviceID = 0;
-    CdDeviceId = OpenParams.wDeviceID;
-    SetTimeFormat(MCI_FORMAT_TMSF);
-}
+void TSaverWindow::OpenDrive() { Cd.Open(); }
 
 // Inside the desktop's screen saver a message box would wait, unseen,
 // behind its window; the screen saver shows or logs what its display
@@ -139,10 +130,8 @@ void TSaverWindow::ShutDown() {
     KillTimer(Handle(), RepositionTimer);
     for (HBITMAP bitmap : Bitmaps) DeleteObject(bitmap);
     for (HBITMAP frame : Frames) DeleteObject(frame);
-    DeleteObject(DigitalFont);
-    if (FontRegistered) RemoveFontResource(FontFile);
-    MCI_GENERIC_PARMS close;
-    if (CdDeviceId) mciSendCommand(CdDeviceId, MCI_CLOSE, MCI_WAIT, &close);
+    Font.Release();
+    Cd.Close();
     TScreenSaverWindow::ShutDown();
 }
 
@@ -156,7 +145,7 @@ LRESULT TSaverWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         DestroyWindow(Handle());
         return 0;
     case WM_TIMER:
-        if (!CdDeviceId) OpenDrive();
+        if (!Cd.DeviceId()) OpenDrive();
         RepositionPending = true;
         return 0;
     case WM_SIZE:  // a host window changed its size
@@ -183,42 +172,18 @@ void TSaverWindow::CloseRequest() {
     Prompt_->Create();
 }
 
-// A query that fails leaves the last answer in place.
-DWORD TSaverWindow::QueryStatus(DWORD item, DWORD track) {
-    AskStatus(item, track);
-    return StatusParams.dwReturn;
-}
-
-// The answer, or nothing when the drive refused: the reply field then still
-// holds the answer to another question, which must not be shown as this one.
-std::optional<DWORD> TSaverWindow::AskStatus(DWORD item, DWORD track) {
-    StatusParams.dwItem = item;
-    StatusParams.dwTrack = track;
-    const DWORD before = StatusParams.dwReturn;
-    if (mciSendCommand(CdDeviceId, MCI_STATUS, MCI_STATUS_ITEM | (track ? MCI_TRACK : 0) | MCI_WAIT, &StatusParams) != 0) {
-        StatusParams.dwReturn = before;
-        return std::nullopt;
-    }
-    return StatusParams.dwReturn;
-}
-
-void TSaverWindow::SetTimeFormat(DWORD format) {
-    SetParams.dwTimeFormat = format;
-    mciSendCommand(CdDeviceId, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, &SetParams);
-}
-
 void TSaverWindow::DrawFrame() {
     HWND hwnd = Handle();
     if (!hwnd) return;
     HDC screen = GetWindowDC(hwnd);
     HDC canvas = CreateCompatibleDC(screen);
     HDC source = CreateCompatibleDC(screen);
-    SelectObject(canvas, DigitalFont);
+    SelectObject(canvas, Font.Handle());
     SetBkColor(canvas, Black);
     SetTextColor(canvas, DigitGreen);
     SelectObject(canvas, Bitmaps[Background]);
 
-    std::optional<DWORD> position = AskStatus(MCI_STATUS_POSITION);
+    std::optional<DWORD> position = Cd.Query(MCI_STATUS_POSITION);
     RECT client;
     GetClientRect(hwnd, &client);
     CopyPicture(canvas, StatusAt, source, Bitmaps[Status]);
@@ -268,7 +233,7 @@ void TSaverWindow::DrawPosition(HDC canvas, std::optional<DWORD> position) {
 // a query the drive misses (a busy server) is asked again next frame
 // instead of leaving another question's answer in a field for good.
 void TSaverWindow::DrawDiscInfo(HDC canvas) {
-    const std::optional<DWORD> mode = AskStatus(MCI_STATUS_MODE);
+    const std::optional<DWORD> mode = Cd.Query(MCI_STATUS_MODE);
     if (!mode || *mode == LastMode_) return;
     if (NoDisc(*mode)) {
         LastMode_ = *mode;
@@ -276,14 +241,13 @@ void TSaverWindow::DrawDiscInfo(HDC canvas) {
         ClearField(canvas, DiscLengthField);
         return;
     }
-    const std::optional<DWORD> tracks = AskStatus(MCI_STATUS_NUMBER_OF_TRACKS);
-    const std::optional<DWORD> length = tracks ? AskStatus(MCI_STATUS_LENGTH) : std::nullopt;
+    const std::optional<DWORD> tracks = Cd.Query(MCI_STATUS_NUMBER_OF_TRACKS);
+    const std::optional<DWORD> length = tracks ? Cd.Query(MCI_STATUS_LENGTH) : std::nullopt;
     if (!length) return;
     LastMode_ = *mode;
-    const unsigned minutes = MCI_MSF_MINUTE(*length), seconds = MCI_MSF_SECOND(*length);
-    DiscLength = static_cast<int16_t>(minutes * 60 + seconds);
+    DiscLength = static_cast<int16_t>(cdtime::MsfToFrames(*length) / cdtime::FramesPerSecond);
     DrawNumber(canvas, TrackCount, LOBYTE(*tracks));
-    DrawTime(canvas, DiscLengthField, minutes, seconds);
+    DrawTime(canvas, DiscLengthField, MCI_MSF_MINUTE(*length), MCI_MSF_SECOND(*length));
 }
 
 // Drawn when the track changes; with no disc, or no position, it is empty.
@@ -295,7 +259,7 @@ void TSaverWindow::DrawTrackLength(HDC canvas, BYTE track) {
         ClearField(canvas, TrackLength);
         return;
     }
-    const std::optional<DWORD> length = AskStatus(MCI_STATUS_LENGTH, track);
+    const std::optional<DWORD> length = Cd.Query(MCI_STATUS_LENGTH, track);
     if (!length) return;
     LastTrack = track;
     DrawTime(canvas, TrackLength, MCI_MSF_MINUTE(*length), MCI_MSF_SECOND(*length));
@@ -305,10 +269,10 @@ void TSaverWindow::DrawTrackLength(HDC canvas, BYTE track) {
 // end. A position a little past the disc's length (the lead-in counts in
 // the position) stays at the rim instead of wrapping to the far left.
 BYTE TSaverWindow::ComputeOffset() {
-    SetTimeFormat(MCI_FORMAT_MSF);
-    const DWORD position = QueryStatus(MCI_STATUS_POSITION);
-    const int positionSeconds = MCI_MSF_MINUTE(position) * 60 + MCI_MSF_SECOND(position);
-    SetTimeFormat(MCI_FORMAT_TMSF);
+    Cd.SetTimeFormat(MCI_FORMAT_MSF);
+    const DWORD position = Cd.Status(MCI_STATUS_POSITION);
+    const auto positionSeconds = static_cast<int>(cdtime::MsfToFrames(position) / cdtime::FramesPerSecond);
+    Cd.SetTimeFormat(MCI_FORMAT_TMSF);
     int16_t remaining = 0;
     if (DiscLength != 0)
         remaining = static_cast<int16_t>(100 - std::lround(static_cast<double>(positionSeconds) / DiscLength * 100.0));

@@ -9,6 +9,8 @@
 #include <optional>
 #include <random>
 
+#include "cdpanel/cd_audio.h"
+#include "cdpanel/digital_font.h"
 #include "platform/gdi.h"
 #include "platform/mci.h"
 #include "saver/screen_saver_window.h"
@@ -35,7 +37,7 @@ public:
     DWORD LastMode() const { return LastMode_; }
     HBITMAP Canvas() const { return Bitmaps[Background]; }
     TAskPasswordDialog* Prompt() const { return Prompt_.get(); }
-    bool FontMissing() const { return !FontRegistered; }
+    bool FontMissing() const { return !Font.Registered(); }
 
 protected:
     void SetupWindow() override;
@@ -52,9 +54,6 @@ private:
     void ShutDown();
 
     // The steps of one frame.
-    DWORD QueryStatus(DWORD item, DWORD track = 0);
-    std::optional<DWORD> AskStatus(DWORD item, DWORD track = 0);
-    void SetTimeFormat(DWORD format);
     void LightLamp(HDC canvas, HDC source);
     void DrawPosition(HDC canvas, std::optional<DWORD> position);
     void DrawDiscInfo(HDC canvas);
@@ -67,18 +66,14 @@ private:
     std::array<HBITMAP, 16> Frames{};
     BYTE FrameIndex_ = 0;
     BYTE Offset_ = 0;
-    UINT CdDeviceId = 0;
-    HFONT DigitalFont = 0;
+    TCdAudio Cd;
+    TDigitalFont Font;
     BYTE LastTrack = 0;
     DWORD LastMode_ = MCI_MODE_NOT_READY;
     int16_t DiscLength = 0;
     int16_t X = 0, Y = 0;
     bool RepositionPending = false;
-    bool FontRegistered = false;
     bool ShutDownDone = false;
-    MCI_OPEN_PARMS OpenParams;
-    MCI_STATUS_PARMS StatusParams;
-    MCI_SET_PARMS SetParams;
     std::mt19937 Random;
     std::unique_ptr<TAskPasswordDialog> Prompt_;
 };

@@ -91,7 +91,7 @@ void BM_FastForwardHoldThroughTheServer(benchmark::State& state) {
             if (tick % 4 == 0)
                 polls.push_back(time([&] { SendMessage(player.Handle(), WM_TIMER, player::StatusTimer, 0); }));
         }
-        DWORD target = player.Shared().CurrentPosition;
+        DWORD target = player.Core().Shared().CurrentPosition;
         state.counters["target_s"] = MCI_TMSF_MINUTE(target) * 60 + MCI_TMSF_SECOND(target);
         releases.push_back(time([&] { SendMessage(button, WM_LBUTTONUP, 0, 0); }));
         SendMessage(player.Handle(), WM_TIMER, player::StatusTimer, 0);

@@ -11,12 +11,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "bench/common/median.h"
 #include "bench/common/sim_setting.h"
+#include "cdaudio/client/shared_drive_guard.h"
 #include "cdaudio/testing/test_drive.h"
 #include "platform/app.h"
 #include "platform/files.h"
@@ -97,7 +99,7 @@ void BM_RunningSaverCpu(benchmark::State& state) {
             ::_exit(127);
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        cdaudio::UseSharedDrive();  // the saver's start brought the server up
+        std::optional<cdaudio::SharedDriveGuard> drive(std::in_place);  // the saver's start brought the server up
         PlayTheDisc();
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const auto server = cdaudio::SharedDriveInfo();
@@ -111,7 +113,7 @@ void BM_RunningSaverCpu(benchmark::State& state) {
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         ::kill(saver, SIGTERM);
         ::waitpid(saver, nullptr, 0);
-        cdaudio::UninstallDrive();
+        drive.reset();
         state.counters["cpu_percent_of_a_core"] = 100.0 * used / wall;
         // The device server answers the saver's five queries a frame.
         state.counters["server_cpu_percent"] = 100.0 * serverUsed / wall;

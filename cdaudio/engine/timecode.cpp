@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cdtime/msf.h"
 #include "platform/mci.h"
 
 namespace cdaudio {
@@ -12,16 +13,11 @@ uint32_t Toc::TrackAt(uint32_t frame) const {
     return track == 0 && !tracks.empty() ? 1 : track;
 }
 
-DWORD FramesToMsf(uint32_t frames) {
-    uint32_t minutes = frames / kFramesPerMinute;
-    if (minutes > 255) minutes = 255;
-    return MCI_MAKE_MSF(static_cast<BYTE>(minutes), static_cast<BYTE>(frames / kFramesPerSecond % 60),
-                        static_cast<BYTE>(frames % kFramesPerSecond));
-}
+DWORD FramesToMsf(uint32_t frames) { return cdtime::FramesToMsf(frames); }
 
 std::optional<uint32_t> MsfToFrames(DWORD msf) {
-    if (MCI_MSF_SECOND(msf) >= 60 || MCI_MSF_FRAME(msf) >= kFramesPerSecond) return std::nullopt;
-    return MCI_MSF_MINUTE(msf) * kFramesPerMinute + MCI_MSF_SECOND(msf) * kFramesPerSecond + MCI_MSF_FRAME(msf);
+    if (!cdtime::MsfInRange(msf)) return std::nullopt;
+    return cdtime::MsfToFrames(msf);
 }
 
 DWORD FrameToTmsf(const Toc& toc, uint32_t frame) {

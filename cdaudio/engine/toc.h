@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "cdtime/msf.h"
+
 namespace cdaudio {
 
-constexpr uint32_t kFramesPerSecond = 75;
-constexpr uint32_t kFramesPerMinute = 60 * kFramesPerSecond;
+inline constexpr uint32_t kFramesPerSecond = cdtime::FramesPerSecond;
+inline constexpr uint32_t kFramesPerMinute = cdtime::FramesPerMinute;
 constexpr uint32_t kSamplesPerFrame = 588;   // stereo sample pairs in one audio sector
 constexpr uint32_t kBytesPerFrame = 2352;
 constexpr uint32_t kSampleRate = 44100;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "tests/common/shell.h"
 #include "cdaudio/server/cue_sheet.h"
 #include "cdaudio/server/image_driver.h"
 #include "cue_disc_fixture.h"
@@ -319,16 +320,6 @@ TEST_F(CueImage, FilesThatCannotBePlayedNameTheSheetTheLineAndTheFile) {
 
 namespace cdaudio {
 namespace {
-
-std::string RunShell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 // A BIN that is a FIFO once hung the device server in its open; now the user
 // reads why the image cannot play, and the same server goes on answering.

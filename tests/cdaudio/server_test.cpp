@@ -25,21 +25,12 @@
 #include "cdaudio/testing/test_drive.h"
 #include "cdaudio/wire/server_paths.h"
 #include "tests/cdaudio/server_folders.h"
+#include "tests/common/shell.h"
 
 namespace cdaudio {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 std::map<std::string, std::string> Fields(const std::string& text) {
     std::map<std::string, std::string> fields;
@@ -96,7 +87,7 @@ protected:
     }
     std::string StatusTool(const std::string& args = "") {
         auto tool = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "sorvane-cdstatus";
-        return RunCommand(tool.string() + " " + args + " 2>&1");
+        return RunShell(tool.string() + " " + args + " 2>&1");
     }
 
     std::filesystem::path root;

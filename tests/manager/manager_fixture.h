@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/harness.h"
 #include "platform/harness_input.h"
 #include "platform/msgbox.h"
+#include "tests/common/program_fixture.h"
 #include "tests/titledb/reference_writer.h"
 
 using reference::Record;
@@ -32,16 +34,12 @@ inline Record Disc(std::uint32_t key, std::string title, std::vector<std::string
 class ManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "manager-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
+        folders_.emplace("manager");
+        folder_ = folders_->Data();
     }
     void TearDown() override {
         manager_.reset();
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
+        folders_.reset();
     }
 
     void Write(const std::vector<Record>& records) const {
@@ -55,10 +53,7 @@ protected:
     std::filesystem::path Database() const { return folder_ / "SORVAN.RCD"; }
 
     TManagerDialog& Start() {
-        manager_ = std::make_unique<TManagerDialog>();
-        EXPECT_TRUE(manager_->Create());
-        ShowWindow(manager_->Handle(), SW_SHOW);
-        h_.Pump();
+        manager_ = StartProgram<TManagerDialog>(h_);
         return *manager_;
     }
     HWND Window() const { return manager_->Handle(); }
@@ -130,11 +125,11 @@ protected:
 
     platform::Harness h_;
     std::unique_ptr<TManagerDialog> manager_;
-    std::filesystem::path folder_;
+    std::filesystem::path folder_;  // the data folder, the current directory
     std::string searchBoxCaption_;
 
 private:
-    std::filesystem::path previous_;
+    std::optional<PrivateFolders> folders_;
 };
 
 using Texts = std::vector<std::string>;

@@ -57,7 +57,7 @@ TEST_F(CddbNamesTest, TheTableOfContentsComesThroughTheDriveAndIsKept) {
     Press(IdPlay);
     Wait(1000);  // the refresh of a mode change reads nothing again
     EXPECT_EQ(cddb::ReadTocFile(Data() / cddb::TocFileName), std::vector<cddb::TToc>{FerryToc});
-    DWORD position = player_->CdAudio().Status(MCI_STATUS_POSITION);
+    DWORD position = player_->Core().CdAudio().Status(MCI_STATUS_POSITION);
     EXPECT_EQ(MCI_TMSF_TRACK(position), 1) << "the player's instance is back in TMSF";
     EXPECT_EQ(MCI_TMSF_SECOND(position), 1);
 }

@@ -47,7 +47,7 @@ TEST_F(MediaControlTest, PlayPauseAndStopAreTheTransportButtons) {
     EXPECT_FALSE(State().canSeek) << "nothing plays: nothing to seek in";
 
     Ask(MediaVerb::Pause);
-    EXPECT_FALSE(player_->Paused()) << "pausing a stopped player does nothing";
+    EXPECT_FALSE(player_->Core().Paused()) << "pausing a stopped player does nothing";
     Ask(MediaVerb::PlayPause);  // PLAY
     Wait(3200);
     EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY);
@@ -71,7 +71,7 @@ TEST_F(MediaControlTest, PlayPauseAndStopAreTheTransportButtons) {
     Ask(MediaVerb::Stop);
     Wait(400);
     EXPECT_EQ(drive_->Mode(), MCI_MODE_STOP);
-    EXPECT_FALSE(player_->PlayActive());
+    EXPECT_FALSE(player_->Core().PlayActive());
     EXPECT_EQ(State().playback, MediaPlayback::Stopped);
 }
 
@@ -98,23 +98,23 @@ TEST_F(MediaControlTest, SkipsAndModesBehaveAsTheButtons) {
     EXPECT_EQ(DriveTrack(), 2);
 
     Media().SetShuffle(true);
-    EXPECT_TRUE(player_->RandomIsOn() && Checked(IdRandom));
+    EXPECT_TRUE(player_->Core().RandomIsOn() && Checked(IdRandom));
     EXPECT_TRUE(State().shuffle);
     Ask(MediaVerb::Next);
     Wait(1000);
-    EXPECT_EQ(player_->SelectedTrack(), 3);
+    EXPECT_EQ(player_->Core().SelectedTrack(), 3);
     EXPECT_EQ(DriveTrack(), 2) << "random mode: a skip only selects";
     EXPECT_EQ(State().trackNumber, 2) << "the desktop is told what plays";
 
     Media().SetLoop(MediaLoop::Playlist);
-    EXPECT_TRUE(player_->RepeatIsOn() && Checked(IdRepeat));
-    EXPECT_FALSE(player_->RandomIsOn()) << "Repeat switches Random off, as its check box does";
+    EXPECT_TRUE(player_->Core().RepeatIsOn() && Checked(IdRepeat));
+    EXPECT_FALSE(player_->Core().RandomIsOn()) << "Repeat switches Random off, as its check box does";
     EXPECT_EQ(State().loop, MediaLoop::Playlist);
     EXPECT_FALSE(State().shuffle);
     Media().SetLoop(MediaLoop::Track);
-    EXPECT_TRUE(player_->RepeatIsOn()) << "no loop of one track: Repeat stays";
+    EXPECT_TRUE(player_->Core().RepeatIsOn()) << "no loop of one track: Repeat stays";
     Media().SetLoop(MediaLoop::None);
-    EXPECT_FALSE(player_->RepeatIsOn() || Checked(IdRepeat));
+    EXPECT_FALSE(player_->Core().RepeatIsOn() || Checked(IdRepeat));
 }
 
 TEST_F(MediaControlTest, TheDesktopSeesTheNamesTheDisplaysShow) {
@@ -258,7 +258,7 @@ TEST_F(MediaControlTest, ASeekWhilePausedPlaysFromTheNewPlace) {
     h_.MouseUp(fastForward);
     Wait(400);
     EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY);
-    EXPECT_FALSE(player_->Paused()) << "the drive plays: the pause is over";
+    EXPECT_FALSE(player_->Core().Paused()) << "the drive plays: the pause is over";
     EXPECT_EQ(State().playback, MediaPlayback::Playing);
     BYTE released = static_cast<BYTE>(DriveSeconds());
     Ask(MediaVerb::PlayPause);
@@ -275,11 +275,11 @@ TEST_F(MediaControlTest, NextAndPreviousKeepAStopOrAPause) {
     Ask(MediaVerb::Next);
     Wait(400);
     EXPECT_EQ(drive_->Mode(), MCI_MODE_STOP);
-    EXPECT_EQ(player_->SelectedTrack(), 2);
+    EXPECT_EQ(player_->Core().SelectedTrack(), 2);
     EXPECT_EQ(State().trackNumber, 2);
     EXPECT_EQ(State().playback, MediaPlayback::Stopped);
     Ask(MediaVerb::Previous);
-    EXPECT_EQ(player_->SelectedTrack(), 1);
+    EXPECT_EQ(player_->Core().SelectedTrack(), 1);
 
     Ask(MediaVerb::Play);
     Wait(2200);
@@ -334,7 +334,7 @@ TEST_F(MediaControlTest, NamesFallBackToTheDiscsOwnThenToTrackNumbers) {
 TEST_F(MediaControlTest, VolumeSetsBothChannelsKeepingTheirBalance) {
     StartStopped(Disc({"04:10"}));
     ASSERT_TRUE(State().canSetVolume);
-    UINT device = static_cast<UINT>(player_->Shared().CdAuxDevice);
+    UINT device = static_cast<UINT>(player_->VolumeDialog()->AuxDevice());
     auxSetVolume(device, MAKELONG(0x8888, 0xFFFF));
     player_->VolumeDialog()->ReadVolume(FALSE);
     Wait(200);
@@ -361,11 +361,11 @@ TEST_F(MediaControlTest, VolumeSetsBothChannelsKeepingTheirBalance) {
 TEST_F(MediaControlTest, AFloodOfRequestsReachesThePlayerAtABoundedRate) {
     StartStopped(Tracks(99, "01:00"));
     for (int i = 0; i < 50000; ++i) Media().Request(MediaVerb::Next);
-    int passed = player_->SelectedTrack() - 1;  // stopped: each Next that passes selects the next track
+    int passed = player_->Core().SelectedTrack() - 1;  // stopped: each Next that passes selects the next track
     EXPECT_EQ(passed, TRequestGate::Burst);
     Wait(1000);
     for (int i = 0; i < 50000; ++i) Media().Request(MediaVerb::Next);
-    int inASecond = player_->SelectedTrack() - 1 - passed;
+    int inASecond = player_->Core().SelectedTrack() - 1 - passed;
     EXPECT_GT(inASecond, 0) << "requests pass again once time has gone by";
     EXPECT_LE(inASecond, TRequestGate::Burst);
     HWND window = player_->Handle();

@@ -125,9 +125,7 @@ public:
 TEST(CdTextNames, ARefusedAnswerOrNoNameAtAllGivesNoNames) {
     auto device = std::make_shared<CdTextDevice>();
     platform::SetMciBackend(device);
-    TPlayerShared shared;
-    shared.CdDeviceId = 1;
-    TCdAudio cd(shared);
+    TCdAudio cd(1);
     device->answers[{MCI_INFO_CDTEXT_PERFORMER, 0}] = {0, "Band"};
     device->answers[{MCI_INFO_CDTEXT_TITLE, 2}] = {0, "Two"};
     auto names = CdTextNames(cd, 2);

@@ -25,7 +25,7 @@ protected:
     }
     std::vector<int> QueueEntries() const {
         std::vector<int> tracks;
-        const TTrackQueue* queue = player_->Queue();
+        const TTrackQueue* queue = player_->Core().Queue();
         for (BYTE k = 0; queue && k < queue->Count(); ++k) tracks.push_back(queue->At(k));
         return tracks;
     }
@@ -76,7 +76,7 @@ TEST_F(PlayModesTest, RandomOnFourTracksNeverPlaysTheSelectedTrackOrItsNeighbour
     Press(IdPlay);
     Wait(400);
     EXPECT_EQ(DriveTrack(), 4);
-    EXPECT_EQ(player_->PlayKind(), PlayOneTrack);
+    EXPECT_EQ(player_->Core().PlayKind(), PlayOneTrack);
     Wait(2000);  // track 4 ends: 3 and 5 are its neighbours, so 1 or 2 follows
     EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY);
     EXPECT_LE(DriveTrack(), 2);
@@ -99,7 +99,7 @@ TEST_F(PlayModesTest, MarkingUnmarkingAndTheQueueText) {
     Mark({3, 1});
     Press(IdMarkAll);
     EXPECT_EQ(QueueEntries(), (std::vector<int>{3, 1, 2, 4, 5, 6, 7, 8, 9}));
-    EXPECT_EQ(player_->SelectedTrack(), 9);
+    EXPECT_EQ(player_->Core().SelectedTrack(), 9);
     Press(IdQueueMode);  // off: marking does nothing to the queue
     Press(IdMarkTrack);
     EXPECT_EQ(QueueEntries().size(), 9u);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,31 +18,20 @@
 #include "platform/files.h"
 #include "platform/harness.h"
 #include "player/player_dialog.h"
+#include "tests/common/program_fixture.h"
 #include "titledb/title_database.h"
 
 class PlayerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("player_test_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(Home());
-        std::filesystem::create_directories(Data());
-        setenv("SORVANE_HOME", Home().c_str(), 1);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(Data());
-        std::error_code error;
-        std::filesystem::copy_file(platform::BundledDataDirectory() / "SORVAND.FON", Home() / "SORVAND.FON", error);
-    }
+    void SetUp() override { folders_.emplace("player"); }
     void TearDown() override {
         player_.reset();
         cdaudio::UninstallDrive();
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(root_);
+        folders_.reset();
     }
 
-    std::filesystem::path Home() const { return root_ / "home"; }
-    std::filesystem::path Data() const { return root_ / "data"; }
+    std::filesystem::path Home() const { return folders_->Home(); }
+    std::filesystem::path Data() const { return folders_->Data(); }
     // Texts stored for a disc before the player starts, as the editor stores
     // them: by slot, 0 the title, 1 ... n the tracks, n + 1 the artist.
     static void StoreSlots(TDiscKey key, const std::map<unsigned, std::string>& texts) {
@@ -79,10 +69,7 @@ protected:
     }
 
     TPlayerDialog& Start() {
-        player_ = std::make_unique<TPlayerDialog>();
-        EXPECT_TRUE(player_->Create());
-        ShowWindow(player_->Handle(), SW_SHOW);
-        h_.Pump();
+        player_ = StartProgram<TPlayerDialog>(h_);
         return *player_;
     }
     // A known disc, so the editor stays out of the way.
@@ -113,5 +100,5 @@ protected:
     std::unique_ptr<TPlayerDialog> player_;
 
 private:
-    std::filesystem::path root_, previous_;
+    std::optional<PrivateFolders> folders_;
 };

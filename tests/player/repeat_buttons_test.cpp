@@ -80,7 +80,7 @@ protected:
 
 TEST_F(RepeatButtonTest, HoldingFastForwardMovesTheTargetAndPlaysFromItOnRelease) {
     StartPlaying(3000);
-    int start = MCI_TMSF_SECOND(player_->Shared().CurrentPosition);
+    int start = MCI_TMSF_SECOND(player_->Core().Shared().CurrentPosition);
     ASSERT_GE(start, 2);
     auto shown = [&](int seconds) {
         char text[8];
@@ -89,9 +89,9 @@ TEST_F(RepeatButtonTest, HoldingFastForwardMovesTheTargetAndPlaysFromItOnRelease
     };
     h_.MouseDown(Button(IdFastForward));
     Wait(40);
-    EXPECT_FALSE(player_->Shared().Seeking) << "not before the first tick";
+    EXPECT_FALSE(player_->Core().Shared().Seeking) << "not before the first tick";
     Wait(10 * 50);  // ten ticks of one second
-    EXPECT_TRUE(player_->Shared().Seeking);
+    EXPECT_TRUE(player_->Core().Shared().Seeking);
     EXPECT_EQ(Text(IdPositionTime), shown(start + 10));
     EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY) << "the drive plays on while the target moves";
     EXPECT_LE(DriveSecond(), start + 1);
@@ -99,10 +99,10 @@ TEST_F(RepeatButtonTest, HoldingFastForwardMovesTheTargetAndPlaysFromItOnRelease
     EXPECT_EQ(Text(IdPositionTime), shown(start + 28)) << "the poll leaves the target shown";
 
     h_.MouseUp(Button(IdFastForward));
-    EXPECT_FALSE(player_->Shared().Seeking);
+    EXPECT_FALSE(player_->Core().Shared().Seeking);
     DWORD target = MCI_MAKE_TMSF(1, 0, start + 28, 0);
     EXPECT_EQ(drive_->Position(), target);
-    EXPECT_EQ(player_->Shared().PlayParams.dwFrom, target);
+    EXPECT_EQ(player_->Core().CdAudio().PlayParams().dwFrom, target);
     Wait(2100);
     EXPECT_EQ(Text(IdPositionTime), shown(start + 30));
 }
@@ -119,7 +119,7 @@ TEST_F(RepeatButtonTest, RewindOverTheTrackStartAndAClickTooShortToStep) {
     Wait(400);
     h_.Click(Button(IdFastForward));  // no tick: plays from the last polled position
     EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY);
-    EXPECT_EQ(drive_->Position(), player_->Shared().CurrentPosition);
+    EXPECT_EQ(drive_->Position(), player_->Core().Shared().CurrentPosition);
 }
 
 TEST_F(RepeatButtonTest, TheSpaceBarStepsOneSecondPerKeyWithoutAcceleration) {
@@ -129,13 +129,13 @@ TEST_F(RepeatButtonTest, TheSpaceBarStepsOneSecondPerKeyWithoutAcceleration) {
     h_.MouseDown(ffwd);  // the pointer over the button, then a quick release
     h_.MouseUp(ffwd);
     Wait(200);
-    DWORD start = player_->Shared().CurrentPosition;
+    DWORD start = player_->Core().Shared().CurrentPosition;
     for (int repeat = 0; repeat < 30; ++repeat) h_.KeyDown(ffwd, VK_SPACE);
-    EXPECT_TRUE(player_->Shared().Seeking);
-    EXPECT_EQ(MCI_TMSF_SECOND(player_->Shared().CurrentPosition), MCI_TMSF_SECOND(start) + 30);
+    EXPECT_TRUE(player_->Core().Shared().Seeking);
+    EXPECT_EQ(MCI_TMSF_SECOND(player_->Core().Shared().CurrentPosition), MCI_TMSF_SECOND(start) + 30);
     h_.KeyUp(ffwd, VK_SPACE);
-    EXPECT_FALSE(player_->Shared().Seeking);
-    EXPECT_EQ(drive_->Position(), player_->Shared().CurrentPosition);
+    EXPECT_FALSE(player_->Core().Shared().Seeking);
+    EXPECT_EQ(drive_->Position(), player_->Core().Shared().CurrentPosition);
 }
 
 TEST_F(RepeatButtonTest, LosingTheMouseEndsTheHoldAsAReleaseWould) {
@@ -143,11 +143,11 @@ TEST_F(RepeatButtonTest, LosingTheMouseEndsTheHoldAsAReleaseWould) {
     HWND ffwd = Button(IdFastForward);
     h_.MouseDown(ffwd);
     Wait(250);
-    ASSERT_TRUE(player_->Shared().Seeking);
+    ASSERT_TRUE(player_->Core().Shared().Seeking);
     EnableWindow(ffwd, FALSE);  // the button goes from under the mouse before the release
     h_.Pump();
-    EXPECT_FALSE(player_->Shared().Seeking);
-    DWORD target = player_->Shared().CurrentPosition;
+    EXPECT_FALSE(player_->Core().Shared().Seeking);
+    DWORD target = player_->Core().Shared().CurrentPosition;
     EXPECT_EQ(drive_->Position(), target);
     std::string shown = Text(IdPositionTime);
     Wait(1200);
@@ -155,7 +155,7 @@ TEST_F(RepeatButtonTest, LosingTheMouseEndsTheHoldAsAReleaseWould) {
     EXPECT_NE(Text(IdPositionTime), shown) << "the poll runs again";
     EXPECT_EQ(MCI_TMSF_SECOND(drive_->Position()), MCI_TMSF_SECOND(target) + 1) << "played on from the target";
     h_.MouseUp(ffwd);  // the late release finds no hold
-    EXPECT_FALSE(player_->Shared().Seeking);
+    EXPECT_FALSE(player_->Core().Shared().Seeking);
 }
 
 class IntroSpinTest : public RepeatButtonTest {
@@ -165,7 +165,7 @@ protected:
         InsertDisc(Tracks(3));
         Start();
     }
-    int16_t Length() const { return player_->Shared().IntroLength; }
+    int16_t Length() const { return player_->Core().Shared().IntroLength; }
 };
 
 TEST_F(IntroSpinTest, ClickDoubleClickAndHold) {
@@ -221,10 +221,10 @@ TEST_F(IntroSpinTest, TheSpaceBarOnAnArrowHoldsThePoll) {
     h_.MouseDown(up);
     h_.MouseUp(up);
     h_.KeyDown(up, VK_SPACE);
-    EXPECT_TRUE(player_->Shared().Seeking);
+    EXPECT_TRUE(player_->Core().Shared().Seeking);
     EXPECT_EQ(Length(), 7);
     h_.KeyUp(up, VK_SPACE);
-    EXPECT_FALSE(player_->Shared().Seeking);
+    EXPECT_FALSE(player_->Core().Shared().Seeking);
     EXPECT_EQ(Length(), 7);
 }
 

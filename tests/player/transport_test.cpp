@@ -14,14 +14,14 @@ TEST_F(TransportTest, PlayStopAndPause) {
     Press(IdPlay);
     Wait(5200);
     EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY);
-    EXPECT_TRUE(player_->PlayActive());
-    EXPECT_EQ(player_->PlayKind(), PlayToEnd);
+    EXPECT_TRUE(player_->Core().PlayActive());
+    EXPECT_EQ(player_->Core().PlayKind(), PlayToEnd);
     EXPECT_EQ(Caption(), "Sorvane (track 01)");
     EXPECT_EQ(Text(IdPositionTime), "00:05");
 
     Press(IdPause);
     Wait(1000);
-    EXPECT_TRUE(player_->Paused());
+    EXPECT_TRUE(player_->Core().Paused());
     EXPECT_EQ(drive_->Mode(), MCI_MODE_PAUSE);
     EXPECT_EQ(Caption(), "Sorvane");
     DWORD pausedAt = drive_->Position();
@@ -30,22 +30,22 @@ TEST_F(TransportTest, PlayStopAndPause) {
 
     Press(IdPause);
     Wait(1000);
-    EXPECT_FALSE(player_->Paused());
+    EXPECT_FALSE(player_->Core().Paused());
     EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY);
     EXPECT_EQ(MCI_TMSF_SECOND(drive_->Position()), 6) << "resumes where it paused";
 
     Press(IdStop);
     Wait(400);
     EXPECT_EQ(drive_->Mode(), MCI_MODE_STOP);
-    EXPECT_FALSE(player_->PlayActive());
+    EXPECT_FALSE(player_->Core().PlayActive());
     EXPECT_EQ(Caption(), "Sorvane (Stop)");
 
     // After STOP a pause is only remembered; the second plays nothing.
     Press(IdPause);
-    EXPECT_TRUE(player_->Paused());
+    EXPECT_TRUE(player_->Core().Paused());
     Press(IdPause);
     Wait(400);
-    EXPECT_FALSE(player_->Paused());
+    EXPECT_FALSE(player_->Core().Paused());
     EXPECT_EQ(drive_->Mode(), MCI_MODE_STOP);
 }
 
@@ -56,7 +56,7 @@ TEST_F(TransportTest, PlayWhilePausedStartsTheSelectedTrackAgain) {
     Press(IdPause);
     Press(IdPlay);
     Wait(400);
-    EXPECT_FALSE(player_->Paused());
+    EXPECT_FALSE(player_->Core().Paused());
     EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY);
     EXPECT_EQ(MCI_TMSF_SECOND(drive_->Position()), 0);
 }
@@ -73,23 +73,23 @@ TEST_F(TransportTest, SkipsAtTheEdgesPlayTheSameTrackAgain) {
     Press(IdSkipNext);  // already the last: plays track 2 again from its start
     Wait(200);
     EXPECT_EQ(drive_->Position(), MCI_MAKE_TMSF(2, 0, 0, 15));
-    EXPECT_EQ(player_->SelectedTrack(), 2);
+    EXPECT_EQ(player_->Core().SelectedTrack(), 2);
 }
 
 TEST_F(TransportTest, KeypadWithTheTensKeys) {
     StartStopped(Tracks(20));
     Press(IdTwenties);
     Press(IdKey0 + 5);  // 25 on a 20-track disc: nothing
-    EXPECT_EQ(player_->SelectedTrack(), 1);
+    EXPECT_EQ(player_->Core().SelectedTrack(), 1);
     EXPECT_EQ(drive_->Mode(), MCI_MODE_STOP);
     Press(IdTens);       // switches "2..." off
-    EXPECT_TRUE(player_->TensOn());
-    EXPECT_FALSE(player_->TwentiesOn());
+    EXPECT_TRUE(player_->Core().TensOn());
+    EXPECT_FALSE(player_->Core().TwentiesOn());
     EXPECT_EQ(IsDlgButtonChecked(player_->Handle(), IdTwenties), 0u);
     EXPECT_EQ(IsDlgButtonChecked(player_->Handle(), IdTens), 1u);
     Press(IdKey0);       // 10
     Wait(400);
-    EXPECT_EQ(player_->SelectedTrack(), 10);
+    EXPECT_EQ(player_->Core().SelectedTrack(), 10);
     EXPECT_EQ(DriveTrack(), 10);
     EXPECT_EQ(Text(IdSelectedTrack), "10");
     Press(IdKey0 + 3);   // the tens key stays on: 13
@@ -98,7 +98,7 @@ TEST_F(TransportTest, KeypadWithTheTensKeys) {
     Press(IdTens);
     Press(IdKey0);       // "0" alone: nothing
     Wait(400);
-    EXPECT_EQ(player_->SelectedTrack(), 13);
+    EXPECT_EQ(player_->Core().SelectedTrack(), 13);
 }
 
 TEST_F(TransportTest, TimeKeepsTheOldValueUntilTheNewTrackCounts) {
@@ -125,7 +125,7 @@ TEST_F(TransportTest, EjectOpensAndClosesTheTray) {
     Wait(400);
     EXPECT_EQ(drive_->Mode(), MCI_MODE_OPEN);
     EXPECT_EQ(Caption(), "Sorvane (Open)");
-    EXPECT_FALSE(player_->PlayActive());
+    EXPECT_FALSE(player_->Core().PlayActive());
     EXPECT_EQ(Text(IdTrackCount), "00");
     EXPECT_EQ(Text(IdPositionTime), "00:00");
     Press(IdEject);  // with the tray open: closes it
@@ -141,7 +141,7 @@ TEST_F(TransportTest, AFailedPlayOfTrackOneMovesOnToTrackTwo) {
     Press(IdPlay);
     Wait(1200);
     EXPECT_EQ(DriveTrack(), 2);
-    EXPECT_EQ(player_->SelectedTrack(), 2);
+    EXPECT_EQ(player_->Core().SelectedTrack(), 2);
     EXPECT_TRUE(h_.MessageBoxes().empty());
 }
 

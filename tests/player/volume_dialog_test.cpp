@@ -137,7 +137,7 @@ TEST_F(VolumeTest, TheLastCdAudioDeviceIsUsed) {
     aux->volumes_[2] = MAKELONG(0x3000, 0x3000);
     platform::SetAuxBackend(aux);
     Start();
-    EXPECT_EQ(player_->Shared().CdAuxDevice, 2);
+    EXPECT_EQ(player_->VolumeDialog()->AuxDevice(), 2);
     EXPECT_EQ(Thumb(LeftBar), 12);
     Scroll(LeftBar, SB_LINEUP);
     EXPECT_EQ(aux->volumes_[2], MAKELONG(0x4444, 0x4444));
@@ -149,7 +149,7 @@ TEST_F(VolumeTest, WithoutACdAudioDeviceThePanelStaysHidden) {
     InsertDisc(Tracks(2));
     platform::SetAuxBackend(std::make_shared<FakeAux>(std::vector<WORD>{AUXCAPS_AUXIN}));
     Start();
-    EXPECT_EQ(player_->Shared().CdAuxDevice, -1);
+    EXPECT_EQ(player_->VolumeDialog()->AuxDevice(), -1);
     EXPECT_FALSE(IsWindowVisible(Panel()));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(player_->Handle(), IdVolume)));
     Press(IdExit);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "saver/saver_ids.h"
 #include "saver/saver_state.h"
 #include "saver/saver_window.h"
+#include "tests/common/program_fixture.h"
 
 // The drive as the saver sees it. Positions are kept as the drive would
 // answer in each time format.
@@ -99,14 +101,8 @@ inline std::string Encoded(const std::string& plain) {
 class SaverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("saver_test_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
-        setenv("SORVANE_HOME", root_.c_str(), 1);
-        std::error_code error;
-        std::filesystem::copy_file(platform::BundledDataDirectory() / "SORVAND.FON", root_ / "SORVAND.FON", error);
+        folders_.emplace("saver");
+        root_ = folders_->Home();
         saver::IgnoreFirstMove = false;
         saver::PasswordViolation = false;
         drive_ = std::make_shared<ScriptedDrive>();
@@ -116,14 +112,11 @@ protected:
     void TearDown() override {
         saver_.reset();
         platform::SetMciBackend(nullptr);
-        std::filesystem::remove_all(root_);
+        folders_.reset();
     }
 
     TSaverWindow& Start() {
-        saver_ = std::make_unique<TSaverWindow>();
-        EXPECT_TRUE(saver_->Create());
-        ShowWindow(saver_->Handle(), SW_SHOW);
-        h_.Pump();
+        saver_ = StartProgram<TSaverWindow>(h_);
         return *saver_;
     }
     HWND Saver() const { return saver_ ? saver_->Handle() : 0; }
@@ -157,7 +150,8 @@ protected:
         return platform::ReadProfileString(section, key, "<none>", saver::SettingsFile);
     }
 
-    std::filesystem::path root_;
+    std::optional<PrivateFolders> folders_;
+    std::filesystem::path root_;  // the home folder
     platform::Harness h_;
     std::shared_ptr<ScriptedDrive> drive_;
     std::unique_ptr<TSaverWindow> saver_;

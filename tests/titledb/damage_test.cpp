@@ -18,12 +18,6 @@ namespace {
 using reference::Numbered;
 using reference::Record;
 
-TDiscKey KeyOf(const Record& record) { return {record.discLength, record.trackCount}; }
-
-void Fill(TTitleDatabase& db, const Record& record) {
-    for (unsigned i = 0; i < record.slots.size(); ++i) db.SetSlot(i, record.slots[i].c_str());
-}
-
 std::vector<Record> SixDiscs() {
     std::vector<Record> records;
     for (std::uint32_t i = 1; i <= 6; ++i) records.push_back(Numbered(0x00000100 * i + 0x00010000, 12));

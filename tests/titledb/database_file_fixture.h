@@ -13,6 +13,13 @@
 #include "tests/titledb/reference_writer.h"
 #include "titledb/title_database.h"
 
+inline TDiscKey KeyOf(const reference::Record& record) { return {record.discLength, record.trackCount}; }
+
+// Types a whole record into the database the way the player's editor does.
+inline void Fill(TTitleDatabase& db, const reference::Record& record) {
+    for (unsigned i = 0; i < record.slots.size(); ++i) db.SetSlot(i, record.slots[i].c_str());
+}
+
 class DatabaseFile : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -8,13 +8,6 @@ namespace {
 using reference::Numbered;
 using reference::Record;
 
-TDiscKey KeyOf(const Record& record) { return {record.discLength, record.trackCount}; }
-
-// Types a whole record into the database the way the player's editor does.
-void Fill(TTitleDatabase& db, const Record& record) {
-    for (unsigned i = 0; i < record.slots.size(); ++i) db.SetSlot(i, record.slots[i].c_str());
-}
-
 using TitleDbFormat = DatabaseFile;
 
 TEST_F(TitleDbFormat, ReferenceFileReadsBackExactly) {

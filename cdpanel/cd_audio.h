@@ -1,20 +1,20 @@
-// TCdAudio: the player's instance of the CD device. It keeps the MCI
-// parameter blocks, and each verb sends one command with this instance. The play block itself is
-// shared (TPlayerShared::PlayParams), because the seek buttons resume plays
-// towards its end point too.
+// TCdAudio: a program's instance of the CD device, the player's and the
+// saver's alike. It keeps the MCI parameter blocks, and each verb sends one
+// command with this instance. The play block keeps the end point of the
+// last play, towards which a seek or a resume plays on.
 #pragma once
 #include <optional>
 
 #include "platform/mci.h"
-#include "player/shared_state.h"
 
 class TCdAudio {
 public:
-    explicit TCdAudio(TPlayerShared& shared) : Shared(shared) {}
+    // An instance already open (deviceId not 0), or one still to open.
+    explicit TCdAudio(UINT deviceId = 0) : DeviceId_(deviceId) {}
 
     // Opens the device shareable and sets the time format to TMSF. False when
     // it could not be opened: the instance is then 0 and every later command
-    // fails quietly.
+    // fails quietly until an Open succeeds.
     bool Open();
     void Close();
 
@@ -22,7 +22,8 @@ public:
     // last answer.
     DWORD Status(DWORD item, BYTE track = 0);
     bool CanEject();
-    // One status item, or nothing when the device refused the query.
+    // One status item, or nothing when the device refused the query (the
+    // last answer then stays the one Status gives).
     std::optional<DWORD> Query(DWORD item, BYTE track = 0);
     // MCI_FORMAT_TMSF is the player's; another is set only for a moment.
     void SetTimeFormat(DWORD format);
@@ -44,8 +45,17 @@ public:
     void Pause();
     void SetDoor(bool open);
 
+    UINT DeviceId() const { return DeviceId_; }  // 0 when the device could not be opened
+    // The window told when a play ends.
+    void NotifyTo(HWND window) { PlayParams_.dwCallback = window; }
+    // The end point of the next play: a track number, or 0 for none (the
+    // end of the disc).
+    void SetEndPoint(DWORD to) { PlayParams_.dwTo = to; }
+    const MCI_PLAY_PARMS& PlayParams() const { return PlayParams_; }
+
 private:
-    TPlayerShared& Shared;
+    UINT DeviceId_ = 0;
+    MCI_PLAY_PARMS PlayParams_;
     MCI_OPEN_PARMS OpenParams;
     MCI_STATUS_PARMS StatusParams;
     MCI_SET_PARMS SetParams;
