@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth pulseaudio
   libxcb1-dev xdotool
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream lintian
   dbus-daemon dbus-bin libglib2.0-bin playerctl
 )
 
