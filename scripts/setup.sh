@@ -13,7 +13,7 @@ packages=(
   fonts-dseg python3 python3-fonttools
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth pulseaudio
-  libxcb1-dev xdotool
+  libxcb1-dev xdotool x11-utils
   dpkg-dev file desktop-file-utils appstream lintian
   dbus-daemon dbus-bin libglib2.0-bin playerctl
 )
