@@ -34,7 +34,7 @@ bool PrepareFolders(platform::Application& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Words that are not options ("/c", "/s", ...) are the saver's own.
+    // Words that are not options ("/c", "/s", ...) are the saver's own,
     const platform::CommandLineRules rules{
         .program = "SORVSAVR",
         .version = SORVANE_VERSION,
@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
                  "  -window-id ID  draw in the window ID (decimal, or hexadecimal after 0x)\n"
                  "  --help         show this and end\n"
                  "  --version      show the version and end",
-        .switches = {"c", "s", "root"},
+        // and the switches xscreensaver may give any of its display
+        // programs (-fps with "show frame rate"), taken and not used
+        .switches = {"c", "s", "root", "window", "fps", "no-fps", "mono", "install", "noinstall", "pair"},
         .withValue = {"window-id"},
         .toolkitOptions = true,
         .operands = true};

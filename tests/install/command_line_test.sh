@@ -26,6 +26,7 @@ cases=(
   "SORVSAVR|-version|0|out|SORVSAVR $version"
   "SORVSAVR|/c --bogus|2|err|SORVSAVR: unknown option --bogus"
   "SORVSAVR|-window-id|2|err|SORVSAVR: -window-id needs a value"
+  "SORVSAVR|-root --fpx|2|err|SORVSAVR: unknown option --fpx"
   "SORVMNGR|--help|0|out|usage: SORVMNGR"
   "SORVMNGR|--version|0|out|SORVMNGR $version"
   "SORVMNGR|--export|2|err|SORVMNGR: unknown option --export"
