@@ -109,6 +109,7 @@ SingleInstance::SingleInstance(const std::string& name) {
     ::close(lock_);
     lock_ = -1;
     role_ = AskToRaise(QString::fromStdString(socketPath.string())) ? Role::Handed : Role::Unanswered;
+    if (role_ == Role::Unanswered) std::cerr << name << ": another copy is running but does not answer\n";
 }
 
 SingleInstance::~SingleInstance() {
