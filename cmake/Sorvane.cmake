@@ -12,6 +12,23 @@ if(SORVANE_SANITIZE)
   link_libraries(sorvane_lsan_suppressions)
 endif()
 
+# Hardening as Debian builds its packages (dpkg-buildflags with
+# hardening=+all): a stack protector, checked string and memory calls where
+# the optimiser can see the sizes, position-independent programs, and
+# relocations resolved at start and then made read-only. The sanitizers
+# check what the checked calls would, and better, so they go without.
+option(SORVANE_HARDEN "Build with Debian's hardening flags" ON)
+if(SORVANE_HARDEN)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  include(CheckPIESupported)
+  check_pie_supported()
+  add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+  if(NOT SORVANE_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+    add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+  endif()
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()
+
 # Tests run without a display: Qt draws offscreen. (The bundled data folder
 # needs no variable: the test programs are in bin/ beside share/sorvane.)
 set(SORVANE_TEST_ENV "QT_QPA_PLATFORM=offscreen")

@@ -7,10 +7,23 @@
 #include "manager/cddb_export.h"
 #include "manager/manager_dialog.h"
 #include "platform/app.h"
+#include "platform/command_line.h"
+#include "platform/single_instance.h"
 #include "platform/user_folders.h"
 #include "suite/identity.h"
 
 int main(int argc, char** argv) {
+    const platform::CommandLineRules rules{
+        .program = "SORVMNGR",
+        .version = SORVANE_VERSION,
+        .usage = "SORVMNGR [--export-cddb FOLDER]\n"
+                 "Browses the title database. A second start brings the running manager to the front.\n"
+                 "  --export-cddb FOLDER  write the database as CDDB files into FOLDER, without a window\n"
+                 "  --help                show this and end\n"
+                 "  --version             show the version and end",
+        .withValue = {"export-cddb"},
+        .toolkitOptions = true};
+    if (auto code = platform::AnswerCommandLine(argc, argv, rules, std::cout, std::cerr)) return *code;
     platform::UseFolderNames(suite::Folders());
     if (argc > 1 && std::string_view(argv[1]) == "--export-cddb") {
         if (argc != 3) {
@@ -27,6 +40,9 @@ int main(int argc, char** argv) {
         return RunCddbExport(target, std::cout, std::cerr);
     }
     platform::Application app(argc, argv, suite::ManagerId);
+    platform::SingleInstance instance("SORVMNGR");
+    if (instance.role() != platform::SingleInstance::Role::First)
+        return instance.role() == platform::SingleInstance::Role::Handed ? 0 : 1;
     // The manager keeps no settings and never opens the drive: only the
     // data folder, where SORVAN.RCD lives, must be usable. One it may only
     // read is browsed, searched and listed all the same, after a word that

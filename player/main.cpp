@@ -1,12 +1,31 @@
 // SORVAN, the player.
+#include <iostream>
+
 #include "cdaudio/client/shared_drive_guard.h"
 #include "platform/app.h"
+#include "platform/command_line.h"
+#include "platform/single_instance.h"
 #include "platform/user_folders.h"
 #include "player/player_dialog.h"
 #include "suite/identity.h"
 
 int main(int argc, char** argv) {
+    // The disc a desktop hands over when one is inserted (%U) is the one in
+    // the drive the player already plays: it is taken and not read.
+    const platform::CommandLineRules rules{
+        .program = "SORVAN",
+        .version = SORVANE_VERSION,
+        .usage = "SORVAN [DISC...]\n"
+                 "Plays audio CDs. A second start brings the running player to the front.\n"
+                 "  --help     show this and end\n"
+                 "  --version  show the version and end",
+        .toolkitOptions = true,
+        .operands = true};
+    if (auto code = platform::AnswerCommandLine(argc, argv, rules, std::cout, std::cerr)) return *code;
     platform::Application app(argc, argv, {suite::PlayerId, suite::Folders()});
+    platform::SingleInstance instance("SORVAN");
+    if (instance.role() != platform::SingleInstance::Role::First)
+        return instance.role() == platform::SingleInstance::Role::Handed ? 0 : 1;
     // The about box's pictures are the user's to replace: they are copied
     // into the data folder only when missing there.
     if (!platform::EnterUserFolders({true,

@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber
   libxcb1-dev xdotool x11-utils
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream lintian
   dbus-daemon dbus-bin libglib2.0-bin playerctl
   at-spi2-core python3-pyatspi
 )

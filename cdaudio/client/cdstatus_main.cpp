@@ -4,14 +4,28 @@
 // Prints one "key: value" line per fact, so scripts can read it.
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 #include "cdaudio/client/client.h"
 #include "cdaudio/client/shared_drive.h"
 #include "cdaudio/client/shared_drive_guard.h"
 #include "suite/identity.h"
+#include "platform/command_line.h"
 
 namespace {
+
+const char kUsage[] = "sorvane-cdstatus [play N | stop | pause | eject | load | volume L R]";
+
+// A verb and the number of words it takes, checked before the drive is
+// opened: a mistyped command must not start the server or touch the disc.
+bool KnownVerb(int argc, char** argv) {
+    if (argc == 1) return true;
+    const std::string verb = argv[1];
+    if (verb == "play") return argc == 3;
+    if (verb == "volume") return argc == 4;
+    return argc == 2 && (verb == "stop" || verb == "pause" || verb == "eject" || verb == "load");
+}
 
 const char* ModeName(DWORD mode) {
     switch (mode) {
@@ -50,7 +64,6 @@ DWORD Act(UINT device, int argc, char** argv) {
     if (verb == "volume" && argc > 3)
         return auxSetVolume(0, MAKELONG(static_cast<WORD>(std::strtoul(argv[2], nullptr, 0)),
                                         static_cast<WORD>(std::strtoul(argv[3], nullptr, 0))));
-    std::fprintf(stderr, "usage: sorvane-cdstatus [play N | stop | pause | eject | load | volume L R]\n");
     return MCIERR_UNRECOGNIZED_COMMAND;
 }
 
@@ -76,6 +89,19 @@ void Print(UINT device) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const platform::CommandLineRules rules{
+        .program = "sorvane-cdstatus",
+        .version = SORVANE_VERSION,
+        .usage = std::string(kUsage) +
+                 "\nShows what the shared CD drive is doing, after the verb's action on it.\n"
+                 "  --help     show this and end\n"
+                 "  --version  show the version and end",
+        .operands = true};
+    if (auto code = platform::AnswerCommandLine(argc, argv, rules, std::cout, std::cerr)) return *code;
+    if (!KnownVerb(argc, argv)) {
+        std::fprintf(stderr, "usage: %s\n", kUsage);
+        return 2;
+    }
     platform::UseFolderNames(suite::Folders());
     cdaudio::SharedDriveGuard drive;
     MCI_OPEN_PARMS open;

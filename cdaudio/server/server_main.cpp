@@ -11,8 +11,17 @@
 #include "cdaudio/server/server.h"
 #include "cdaudio/wire/server_paths.h"
 #include "suite/identity.h"
+#include "platform/command_line.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const platform::CommandLineRules rules{
+        .program = "sorvane-cdserver",
+        .version = SORVANE_VERSION,
+        .usage = "sorvane-cdserver\n"
+                 "The per-user CD device server; the programs start it when they need the drive.\n"
+                 "  --help     show this and end\n"
+                 "  --version  show the version and end"};
+    if (auto code = platform::AnswerCommandLine(argc, argv, rules, std::cout, std::cerr)) return *code;
     platform::UseFolderNames(suite::Folders());
     ::signal(SIGPIPE, SIG_IGN);
     cdaudio::ServerOptions options;

@@ -25,20 +25,35 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's,^\./,/,; s,/$,,' >"$tmp/files"
 grep -v '^/usr\(/\|$\)' "$tmp/files" | grep -v '^$' && fail "files outside /usr"
 expect=(/usr/bin/SORVAN /usr/bin/sorvan /usr/bin/SORVSAVR /usr/bin/sorvsavr /usr/bin/SORVMNGR /usr/bin/sorvmngr
         /usr/bin/sorvane-cdserver /usr/bin/sorvane-cdstatus
-        /usr/share/sorvane/SORVAND.FON /usr/share/sorvane/SORVAND.FON.LICENSE
+        /usr/share/sorvane/SORVAND.FON /usr/share/sorvane/SORVAND.ttf /usr/share/sorvane/SORVAND.FON.LICENSE
         /usr/share/sorvane/SORVAN.html /usr/share/sorvane/CONTROL.html
-        /usr/share/sorvane/demo/demo.cue /usr/share/sorvane/demo/demo.bin
+        /usr/share/sorvane/demo/demo.cue /usr/share/sorvane/demo/demo.flac
         /usr/share/applications/org.example.Sorvane.desktop /usr/share/applications/org.example.Sorvane.Manager.desktop
         /usr/share/metainfo/org.example.Sorvane.metainfo.xml /usr/share/doc/sorvane/copyright
+        /usr/share/doc/sorvane/changelog.gz
         /usr/libexec/xscreensaver/sorvsavr /usr/share/xscreensaver/config/sorvsavr.xml)
 for k in 0 1 2 3 4 5 6 7; do expect+=("/usr/share/sorvane/m$k.bmp"); done
-for page in SORVAN SORVSAVR SORVMNGR sorvane-cdserver sorvane-cdstatus; do expect+=("/usr/share/man/man1/$page.1.gz"); done
+for page in SORVAN sorvan SORVSAVR sorvsavr SORVMNGR sorvmngr sorvane-cdserver sorvane-cdstatus; do
+  expect+=("/usr/share/man/man1/$page.1.gz")
+done
 for size in 16 22 24 32 48 64 128 256; do
   for name in org.example.Sorvane org.example.Sorvane.Manager; do
     expect+=("/usr/share/icons/hicolor/${size}x${size}/apps/$name.png")
   done
 done
 for f in "${expect[@]}"; do grep -qx "$f" "$tmp/files" || fail "the package lacks $f"; done
+
+# Small enough to download on a slow line: the demo disc is compressed.
+size=$(stat -c %s "$deb")
+echo "package size: $size bytes"
+[ "$size" -lt 8000000 ] || fail "the package takes $size bytes"
+
+# What Debian's checker says: no error and no warning, nor the notes on
+# hardening and stripping (hardening only where the build asked for it).
+notes='hardening-no-relro|hardening-no-pie|binary-has-unneeded-section|unstripped-binary-or-object|desktop-mime-but-no-exec-code'
+grep -q '^SORVANE_HARDEN:BOOL=ON' "$build/CMakeCache.txt" && notes="$notes|hardening-no-bindnow|hardening-no-fortify-functions"
+lintian --no-tag-display-limit -I "$deb" >"$tmp/lintian.log" 2>&1
+grep -E "^(E|W): |^I: [^ ]+ ($notes)( |$)" "$tmp/lintian.log" && fail "lintian: $(grep -cE '^[EWI]: ' "$tmp/lintian.log") findings"
 
 # Library dependencies come from dpkg-shlibdeps; the window-system plugin
 # is named by hand. No maintainer scripts: installing touches nothing else.

@@ -3,8 +3,10 @@
 # session bus: a real client (playerctl) reads the names stored for the disc,
 # plays, skips to track 2 as SKIP NEXT does, pauses, stops; the bus carries
 # PropertiesChanged when the track changes; calls with bad arguments get D-Bus
-# errors and leave the player running; Quit ends it as EXIT does. A second
-# player whose session bus is nowhere to be found runs all the while, silently.
+# errors and leave the player running; Quit ends it as EXIT does. A player
+# of another session (its own runtime folder, so not handed over to the first
+# as a second start would be) whose session bus is nowhere to be found runs
+# all the while, silently.
 #   mpris_process_test.sh BIN_DIR DATA_DIR NAME_DISC
 set -u
 source "$(dirname "$0")/../process_waits.sh"
@@ -48,9 +50,11 @@ cd "$XDG_DATA_HOME/sorvane"  # the data folder, which the player makes its curre
 "$name_disc" "Demo Sessions" $'Caf\xe9 Quartet' "Morning" "Second Light" "Dusk" "Night" \
   || fail "could not name the demo disc"
 
-SORVANE_HOME=$root/quiet DBUS_SESSION_BUS_ADDRESS=unix:path=$root/no-bus-here "$bin/SORVAN" 2>"$root/quiet.err" &
+mkdir -m 700 "$root/quiet-run"
+SORVANE_HOME=$root/quiet XDG_RUNTIME_DIR=$root/quiet-run DBUS_SESSION_BUS_ADDRESS=unix:path=$root/no-bus-here \
+  "$bin/SORVAN" 2>"$root/quiet.err" &
 quiet=$!
-# Up before the other starts: both share the drive, and a start half done
+# Up before the other starts: a start half done
 # while the other plays would not be the case under test.
 within 60 closes_on_request $quiet || fail "the player without a session bus did not come up: $(cat "$root/quiet.err")"
 

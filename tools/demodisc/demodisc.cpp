@@ -1,5 +1,6 @@
-// demodisc <out.cue>: writes the demo disc, four short pieces that differ in
-// key, metre, tempo and sound, so skipping between tracks is easy to hear.
+// demodisc <out.cue>: writes the demo disc, a CUE sheet and a FLAC file: four
+// short pieces that differ in key, metre, tempo and sound, so skipping
+// between tracks is easy to hear.
 // The sheet names the disc and its tracks, as CD-Text would, so that a first
 // start shows the editor filled in.
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "cdaudio/testing/image_writer.h"
+#include "flac_image.h"
 #include "synth.h"
 
 namespace {
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
         tracks.push_back({piece.music().Render(), tracks.empty() ? 0u : 150u, piece.title});  // two-second pregaps
     cdaudio::CdTextFields disc{"Four Little Pieces", "The Sorvane Players", ""};
     std::string error;
-    if (!cdaudio::WriteCueBin(argv[1], tracks, &error, disc)) {
+    if (!cdaudio::WriteCueBin(argv[1], tracks, &error, disc) || !demodisc::ConvertToFlac(argv[1], &error)) {
         std::fprintf(stderr, "demodisc: %s\n", error.c_str());
         return 1;
     }

@@ -86,6 +86,9 @@ def main(source, target):
     narrow(font, advance / digit_width)
     one_advance(font, advance, digit_width)
     mark_fixed_pitch(font, advance)
+    # Installable embedding, as the Open Font License allows: the source's
+    # "editable" flag would only keep documents from carrying the font.
+    font["OS/2"].fsType = 0
     rename(font, notice + " Modified for Sorvane.")
     for table in ("FFTM", "cvt ", "fpgm", "prep", "hdmx", "LTSH", "VDMX"):
         if table in font:

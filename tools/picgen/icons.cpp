@@ -66,7 +66,7 @@ void SaverIcon(QPainter& p) {
 
 void ManagerIcon(QPainter& p) {
     for (int i = 0; i < 3; ++i) {
-        const QRectF card(9.5 + 2 * i, 2.5 + 3 * i, 20, 14);
+        const QRectF card(9.5 + 2 * i, 2.5 + 3 * i, 18, 14);  // the last ends inside the 32 x 32 square
         p.setPen(QPen(QColor(60, 60, 90), 1));
         p.setBrush(QColor(255, 255, 245));
         p.drawRect(card);

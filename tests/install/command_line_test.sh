@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Every program answers --help and --version, and refuses an unknown option
+# or a malformed command, before it does anything else: no display to talk
+# to, no device server, and a home whose folders must stay empty.
+#   command_line_test.sh BIN_DIR VERSION
+set -u
+bin=$1
+version=$2
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+fail() { echo "FAIL: $*"; failed=1; }
+failed=0
+
+export HOME=$root/home XDG_RUNTIME_DIR=$root/run XDG_CONFIG_HOME=$root/config XDG_DATA_HOME=$root/data
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM SORVANE_HOME XSCREENSAVER_WINDOW
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+cd "$root"
+
+# program | arguments | exit code | where the answer goes | what it begins with
+cases=(
+  "SORVAN|--help|0|out|usage: SORVAN"
+  "SORVAN|--version|0|out|SORVAN $version"
+  "SORVAN|--frobnicate|2|err|SORVAN: unknown option --frobnicate"
+  "SORVSAVR|--help|0|out|usage: SORVSAVR"
+  "SORVSAVR|-version|0|out|SORVSAVR $version"
+  "SORVSAVR|/c --bogus|2|err|SORVSAVR: unknown option --bogus"
+  "SORVSAVR|-window-id|2|err|SORVSAVR: -window-id needs a value"
+  "SORVSAVR|-root --fpx|2|err|SORVSAVR: unknown option --fpx"
+  "SORVMNGR|--help|0|out|usage: SORVMNGR"
+  "SORVMNGR|--version|0|out|SORVMNGR $version"
+  "SORVMNGR|--export|2|err|SORVMNGR: unknown option --export"
+  "SORVMNGR|stray|2|err|SORVMNGR: unexpected argument \"stray\""
+  "sorvane-cdserver|--help|0|out|usage: sorvane-cdserver"
+  "sorvane-cdserver|--version|0|out|sorvane-cdserver $version"
+  "sorvane-cdserver|-x|2|err|sorvane-cdserver: unknown option -x"
+  "sorvane-cdstatus|--help|0|out|usage: sorvane-cdstatus"
+  "sorvane-cdstatus|--version|0|out|sorvane-cdstatus $version"
+  "sorvane-cdstatus|--play|2|err|sorvane-cdstatus: unknown option --play"
+  "sorvane-cdstatus|frobnicate|2|err|usage: sorvane-cdstatus"
+  "sorvane-cdstatus|play|2|err|usage: sorvane-cdstatus"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r program arguments expected stream first <<<"$c"
+  # A program that went on would wait on a display or a drive: a bound
+  # far beyond an answer turns that into a failure, not a hang.
+  # shellcheck disable=SC2086
+  timeout 20 "$bin/$program" $arguments >"$root/out" 2>"$root/err"
+  rc=$?
+  what="$program $arguments"
+  [ $rc -eq "$expected" ] || fail "$what: exit code $rc, not $expected ($(head -c 300 "$root/err"))"
+  head -n 1 "$root/$stream" | grep -qF -- "$first" || fail "$what: \"$first\" not on std$stream: $(head -n 2 "$root/$stream")"
+  other=err
+  [ "$stream" = err ] && other=out
+  # --help and --version tell only on stdout; a refusal leaves stdout empty.
+  [ -s "$root/$other" ] && [ "$stream" = err ] && fail "$what: wrote to stdout: $(head -n 2 "$root/out")"
+  [ "$stream" = err ] && { grep -q "^usage: $program" "$root/err" || fail "$what: no usage on stderr"; }
+  leftovers=$(find "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" -mindepth 1 | head -n 3)
+  [ -z "$leftovers" ] || fail "$what: made files: $leftovers"
+done
+[ $failed -eq 0 ] || exit 1
+echo "${#cases[@]} passed, 0 failed"
