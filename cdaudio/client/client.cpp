@@ -1,6 +1,7 @@
 #include "cdaudio/client/client.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -23,6 +24,10 @@ namespace {
 // as stalled, and the calls after it fail at once until its answer comes.
 constexpr auto kReplyTimeout = std::chrono::milliseconds(500);
 constexpr int kStartTimeoutMs = 5000;
+// A killed server closes its socket a moment before its lock goes: a socket
+// that refuses while the lock is held is watched this long before the
+// server is taken for one that lives and refuses.
+constexpr int kLeavingMs = 500;
 
 std::mutex problemMutex;
 std::string problem;      // what the last failure found
@@ -44,6 +49,15 @@ void Reached() {
 }
 
 std::string InFolder(const std::filesystem::path& runtime) { return "the CD device server in " + runtime.string(); }
+
+// Whether the server's end of the connection is closed. The reader learns
+// it only once it is scheduled, which on a busy machine can be long after a
+// killed server's files were closed; asking the socket itself keeps a dead
+// server from being taken for a slow one.
+bool PeerClosed(int fd) {
+    pollfd hangup{fd, POLLRDHUP, 0};
+    return ::poll(&hangup, 1, 0) > 0 && (hangup.revents & (POLLHUP | POLLRDHUP | POLLERR));
+}
 
 // A socket connected to the server, or -1 with the connect's errno in *error.
 int TryConnect(const std::filesystem::path& path, int* error = nullptr) {
@@ -195,6 +209,11 @@ int ConnectOrStartServer(const std::filesystem::path& runtime) {
     if (LockWithin(lock)) {
         int error = 0;
         fd = TryConnect(socket, &error);
+        if (fd < 0 && (error == ECONNREFUSED || error == ENOENT))
+            for (int waited = 0; fd < 0 && waited < kLeavingMs && ServerLives(runtime); waited += 10) {
+                ::usleep(10'000);
+                fd = TryConnect(socket, &error);
+            }
         if (fd < 0 && ServerLives(runtime))
             SayNotConnecting(runtime, error);
         else if (fd < 0)
@@ -250,22 +269,32 @@ void ServerConnection::Read() {
             if (onNotify) onNotify(*packet);
             continue;
         }
-        std::lock_guard lock(mutex_);
-        if (auto call = waiting_.find(packet->sequence); call != waiting_.end()) {
-            call->second = std::move(packet);
-            answered_.notify_all();
-        } else {
-            abandoned_.erase(packet->sequence);  // late, or no call's at all
+        bool answered = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto call = waiting_.find(packet->sequence); call != waiting_.end()) {
+                call->second = std::move(packet);
+                answered = true;
+            } else {
+                abandoned_.erase(packet->sequence);  // late, or no call's at all
+            }
         }
+        // Woken with the lock still held, the caller would only run into it
+        // and sleep a second time until this thread lets go.
+        if (answered) answered_.notify_all();
     }
-    std::lock_guard lock(mutex_);
-    broken_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        broken_ = true;
+    }
     answered_.notify_all();
 }
 
 std::optional<wire::Reply> ServerConnection::Call(wire::Request request) {
     if (fd_ < 0) return std::nullopt;
     std::unique_lock lock(mutex_);
+    // A call that timed out may have been waiting on a server that was dying.
+    if (!broken_ && !abandoned_.empty() && PeerClosed(fd_)) broken_ = true;
     if (broken_ || !abandoned_.empty()) return std::nullopt;
     // 0 is left to requests that expect no answer matched to them.
     if (++lastSequence_ == 0) ++lastSequence_;
@@ -277,6 +306,7 @@ std::optional<wire::Reply> ServerConnection::Call(wire::Request request) {
     lock.lock();
     if (!sent) broken_ = true;
     answered_.wait_for(lock, kReplyTimeout, [&] { return reply || broken_; });
+    if (!reply && !broken_ && PeerClosed(fd_)) broken_ = true;
     std::optional<wire::Reply> answer = std::move(reply);
     waiting_.erase(request.sequence);
     bool closed = broken_;
@@ -294,6 +324,11 @@ std::optional<wire::Reply> ServerConnection::Call(wire::Request request) {
 bool ServerConnection::Stalled() const {
     std::lock_guard lock(mutex_);
     return !abandoned_.empty() && !broken_;
+}
+
+bool ServerConnection::Closed() const {
+    std::lock_guard lock(mutex_);
+    return broken_;
 }
 
 bool ServerConnection::SendRaw(const void* data, size_t size) {

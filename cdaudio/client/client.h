@@ -33,6 +33,8 @@ public:
     // known by its number and dropped).
     std::optional<wire::Reply> Call(wire::Request request);
     bool Stalled() const;
+    // The server closed the connection (or it could not be written to).
+    bool Closed() const;
     // Sends raw bytes as one message (for tests of the server's input checks).
     bool SendRaw(const void* data, size_t size);
 

@@ -37,6 +37,7 @@ private:
     DWORD Open(MCI_OPEN_PARMS* params);
     std::optional<wire::Reply> Call(wire::Request request, UINT localId = 0);
     bool Reconnect();
+    bool Reopen();
     std::optional<UINT> RemoteOpen();
     void OnNotify(const wire::Reply& note);
 
@@ -111,9 +112,24 @@ std::optional<wire::Reply> SharedDrive::Call(Request request, UINT localId) {
     return std::nullopt;
 }
 
+// A server on its way out (killed, its files not all closed yet) may still
+// take a connection and then close it unanswered: that connection is
+// dropped and the next server tried, instead of counting as a failed start.
 bool SharedDrive::Reconnect() {
     connection_.onNotify = [this](const wire::Reply& note) { OnNotify(note); };
-    if (!connection_.Connect()) return false;
+    for (int tries = 0; tries < 3; ++tries) {
+        if (!connection_.Connect()) return false;
+        if (Reopen()) return true;
+        bool closed = connection_.Closed();
+        connection_.Disconnect();
+        if (!closed) return false;
+    }
+    return false;
+}
+
+// Opens this process's instances on the new connection; with none, the
+// caller's own request finds out whether a living server took it.
+bool SharedDrive::Reopen() {
     std::map<UINT, Instance> reopened;
     {
         std::lock_guard lock(mapMutex_);
@@ -121,10 +137,7 @@ bool SharedDrive::Reconnect() {
     }
     for (auto& [local, instance] : reopened) {
         auto opened = connection_.Call(wire::OpenRequest());
-        if (!opened || opened->result != 0) {
-            connection_.Disconnect();
-            return false;
-        }
+        if (!opened || opened->result != 0) return false;
         instance.remote = wire::OpenedInstance(*opened);
         connection_.Call(wire::TimeFormatRequest(instance.remote, instance.timeFormat));
     }

@@ -161,19 +161,39 @@ TEST_F(CdAudioServer, AServerThatStopsAnsweringDoesNotHangTheProgram) {
     EXPECT_EQ(Status(MCI_STATUS_MODE, &mode), 0u) << "the drive is used again once it answers";
 }
 
+// Whether a process has let go of its files: gone, or a zombie. A killed
+// process does so only when the kernel gets round to its exit, which on a
+// busy machine can take a while after the signal.
+bool ProcessEnded(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    return !(stat >> field >> field >> field) || field == "Z" || field == "X";
+}
+
+// Killed at once, or killed after a call found it silent (the program then
+// holds it for stalled): either way the next command fails cleanly or
+// reaches a new server, and once the old one is gone the drive answers.
 TEST_F(CdAudioServer, KilledServerFailsTheNextCommandCleanlyOrIsRestarted) {
-    int pid = ServerPid();
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    std::this_thread::sleep_for(50ms);
-    auto started = std::chrono::steady_clock::now();
-    DWORD mode = 0;
-    DWORD result = Status(MCI_STATUS_MODE, &mode);
-    EXPECT_TRUE(result == 0 || result == MCIERR_HARDWARE_GONE) << result;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
-    ASSERT_EQ(Status(MCI_STATUS_MODE, &mode), 0u);  // the device id this program holds still works
-    EXPECT_EQ(mode, MCI_MODE_STOP);
-    EXPECT_NE(ServerPid(), pid);
+    for (bool stalledFirst : {false, true}) {
+        SCOPED_TRACE(stalledFirst ? "killed while stalled" : "killed");
+        int pid = ServerPid();
+        ASSERT_GT(pid, 0);
+        DWORD mode = 0;
+        if (stalledFirst) {
+            ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+            EXPECT_EQ(Status(MCI_STATUS_MODE, &mode), static_cast<DWORD>(MCIERR_HARDWARE_GONE));
+        }
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        auto started = std::chrono::steady_clock::now();
+        DWORD result = Status(MCI_STATUS_MODE, &mode);
+        EXPECT_TRUE(result == 0 || result == MCIERR_HARDWARE_GONE) << result;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
+        for (int i = 0; i < 500 && !ProcessEnded(pid); ++i) std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(ProcessEnded(pid));
+        ASSERT_EQ(Status(MCI_STATUS_MODE, &mode), 0u);  // the device id this program holds still works
+        EXPECT_EQ(mode, MCI_MODE_STOP);
+        EXPECT_NE(ServerPid(), pid);
+    }
 }
 
 TEST_F(CdAudioServer, MalformedAndOversizedRequestsAreDroppedAndTheServerLivesOn) {
