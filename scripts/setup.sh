@@ -16,6 +16,7 @@ packages=(
   libxcb1-dev xdotool
   dpkg-dev file desktop-file-utils appstream
   dbus-daemon dbus-bin libglib2.0-bin playerctl
+  libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libdiscid-dev
 )
 
 missing=()
