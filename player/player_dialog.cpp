@@ -46,6 +46,12 @@ void TPlayerDialog::SetupWindow() {
         ShowMessage(text, MB_ICONEXCLAMATION, Handle());
     });
     InfoEditor_->OnUnknownDisc([this] { return SuggestedNames(); });
+    InfoEditor_->OnDiscToc([this] { return CddbNames.Toc(); });
+    InfoEditor_->OnStatus([this](const char* text) {
+        Display.SetStatusLine1(text);
+        SetDlgItemText(Handle(), IdStatusLine1, text);
+    });
+    InfoEditor_->OnOpenPage(OpenInBrowser);
     InfoEditor_->Create();
 
     if (!SetTimer(Handle(), StatusTimer, StatusPeriodMs)) ShowMessage("Error starting timer!", MB_ICONSTOP, Handle());
@@ -517,5 +523,6 @@ void TPlayerDialog::MarkAll() {
 void TPlayerDialog::ShowQueueText() {
     char text[TDisplayPanel::StatusLine1Size] = "";
     if (QueueOn) QueueText(*Queue_, SelectedTrack_, text, sizeof text, Display.StatusLine1Fits());
+    else std::snprintf(text, sizeof text, "%s", InfoEditor_->NamesStatus());
     Display.SetStatusLine1(text);
 }

@@ -28,6 +28,9 @@ protected:
         std::filesystem::create_directories(Home());
         std::filesystem::create_directories(Data());
         setenv("SORVANE_HOME", Home().c_str(), 1);
+        // Answered beforehand, as a user who said no: the player would ask
+        // whether to look names up on the internet for every unknown disc.
+        std::ofstream(Home() / "SORVAN.INI") << "[Names]\nOnline=0\n";
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(Data());
         std::error_code error;
