@@ -103,6 +103,26 @@ TEST_F(OnlineNamesTest, AnswersFillTheEditorBestFirstAndAreKeptOnlyWhenTaken) {
     EXPECT_EQ(StoredSlots(), (std::vector<std::string>{"Wiosna", "Jeden", "Dwa", "Trzy", "Kapela"}));
 }
 
+TEST_F(OnlineNamesTest, ASecondStartNamesTheDiscFromTheKeptAnswerWithoutTheServer) {
+    std::filesystem::create_directories(Cddb());
+    InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+    {
+        TLoopbackServer server(
+            Routes({{"/ws/2/discid/", TReply(200, R"({"releases":[)" + Release("Kapela", "Wiosna", "Official") + "]}")}}));
+        Settings("Online=1\n", server.Url());
+        Start();
+        Wait(400);
+        ASSERT_TRUE(WaitFor([&] { return !Answers().empty(); }));
+        player_.reset();  // closed without taking the names
+    }
+    Start();
+    Wait(400);
+    ASSERT_TRUE(IsWindowVisible(Editor()));
+    EXPECT_EQ(Fields(), (std::vector<std::string>{"Kapela", "Wiosna", "Jeden"}));
+    EXPECT_EQ(Text(Editor(), IdNamesStatus), "") << "named from the CDDB folder: no lookup";
+    EXPECT_EQ(Rcd(), "");
+}
+
 TEST_F(OnlineNamesTest, TypedTextWinsOverAnAnswerThatArrivesLater) {
     TLoopbackServer server(Routes({{"/ws/2/discid/", TReply(200, R"({"releases":[)" + Release("Kapela", "Wiosna", "Official") + "]}",
                                                                 {}, 500ms)}}));
