@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "cddb/collection.h"
 #include "names/musicbrainz_disc_id.h"
@@ -24,6 +25,9 @@ constexpr int IdAddToMusicBrainz = 107;
 constexpr int IdLookOnline = 108;
 // Posted by the lookup's worker thread when it is done; wParam its ticket.
 constexpr UINT WM_NAMESFOUND = WM_USER + 60;
+// Posted to itself: the lookup starts (and the question is asked) from the
+// message loop, never from inside the player's poll that found the disc.
+constexpr UINT WM_LOOKUPONLINE = WM_USER + 61;
 
 // One line of a field: cut to what a field holds, nothing that breaks it.
 std::string FieldText(const std::string& text) {
@@ -61,6 +65,9 @@ LRESULT TInfoEditor::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_NAMESFOUND:
         NamesFound(wParam);
+        return 0;
+    case WM_LOOKUPONLINE:
+        if (std::exchange(LookupWanted, false) && DiscPresent && PresentKey == WantedKey) LookUpOnline(true);
         return 0;
     default:
         break;
@@ -129,7 +136,11 @@ void TInfoEditor::LoadDisc(DWORD discLength, BYTE trackCount) {
         OfferedKey = key;
     }
     if (popUp || (visible && !alreadyShown)) ShowEditor();
-    if (popUp && !Offered) LookUpOnline(true);
+    if (popUp && !Offered && !LookupWanted) {
+        LookupWanted = true;
+        WantedKey = key;
+        PostMessage(Handle(), WM_LOOKUPONLINE, 0, 0);
+    }
 }
 
 void TInfoEditor::ShowEditor() {
@@ -257,7 +268,11 @@ void TInfoEditor::LookUpOnline(bool ask) {
     if (!DiscToc || !DiscPresent) return;
     std::optional<cddb::TToc> toc = DiscToc();
     if (!toc) return;
+    // The question is modal: the player may be closed while it is up, and
+    // this editor with it.
+    std::weak_ptr<bool> alive = Alive;
     bool allowed = ask ? OnlineAllowed(Handle()) : OnlineAnswer() == TOnlineAnswer::Yes;
+    if (alive.expired()) return;
     CheckDlgButton(Handle(), IdLookOnline, allowed ? BST_CHECKED : BST_UNCHECKED);
     if (!allowed) return;
     LookupToc = toc;

@@ -103,4 +103,7 @@ private:
     bool StoredSinceArrival = false;  // the user took names for the disc in the drive
     bool PresentUnknown = false;      // the database does not know the disc in the drive
     std::string StatusText;
+    bool LookupWanted = false;  // a WM_LOOKUPONLINE is on its way
+    TDiscKey WantedKey;
+    std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
 };

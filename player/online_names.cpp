@@ -39,7 +39,8 @@ bool OnlineAllowed(HWND owner) {
                                 "(musicbrainz.org) and a CDDB server (gnudb.org)?\n\nThe disc's table of contents "
                                 "is sent; you can change your mind in the CD info editor.",
                                 "Names from the internet", MB_YESNO | MB_ICONQUESTION);
-        SetOnlineAnswer(button == IDYES);
+        // A box closed without an answer (the player closing) asks again next time.
+        if (button == IDYES || button == IDNO) SetOnlineAnswer(button == IDYES);
         return button == IDYES;
     }
     return answer == TOnlineAnswer::Yes;
