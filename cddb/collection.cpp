@@ -63,7 +63,8 @@ std::optional<TXmcdNames> FindInCollection(const fs::path& folder, const TToc& t
     return std::nullopt;
 }
 
-TWriteResult WriteToCollection(const fs::path& folder, const TToc& toc, const TXmcdNames& names) {
+TWriteResult WriteToCollection(const fs::path& folder, const TToc& toc, const TXmcdNames& names,
+                               std::string_view source) {
     fs::path target = folder / DiscIdText(DiscId(toc));
     // The folder may be shared: whatever is under the disc's name that is not
     // a file (a link, a FIFO, a device) may have been put there by someone
@@ -78,7 +79,7 @@ TWriteResult WriteToCollection(const fs::path& folder, const TToc& toc, const TX
         if (!WrittenByUs(*bytes)) return TWriteResult::KeptOthers;
         revision = ReadXmcd(*bytes).Revision + 1;
     }
-    if (!safefile::ReplaceFile(target, WriteXmcd(toc, names, revision), {safefile::Links::Refuse}))
+    if (!safefile::ReplaceFile(target, WriteXmcd(toc, names, revision, source), {safefile::Links::Refuse}))
         return TWriteResult::Failed;
     return exists ? TWriteResult::Replaced : TWriteResult::Written;
 }

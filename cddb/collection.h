@@ -20,7 +20,8 @@ std::optional<TXmcdNames> FindInCollection(const std::filesystem::path& folder, 
 // A file already there is replaced only when we wrote it; another program's
 // file is left as it is.
 enum class TWriteResult { Written, Replaced, KeptOthers, Failed };
-TWriteResult WriteToCollection(const std::filesystem::path& folder, const TToc& toc, const TXmcdNames& names);
+TWriteResult WriteToCollection(const std::filesystem::path& folder, const TToc& toc, const TXmcdNames& names,
+                               std::string_view source = {});
 
 // Up to MaxFileSize bytes of a regular file; nothing for anything else.
 std::optional<std::string> ReadCapped(const std::filesystem::path& file);

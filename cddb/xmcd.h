@@ -44,8 +44,10 @@ TXmcdFile ReadXmcd(std::string_view bytes);
 
 // An xmcd file in UTF-8 for this disc and these names, marked as ours. A
 // file that replaces an earlier one for the disc carries the next revision,
-// so that tools which keep the newer of two entries take it.
-std::string WriteXmcd(const TToc& toc, const TXmcdNames& names, std::uint32_t revision = 0);
+// so that tools which keep the newer of two entries take it. Names that came
+// from elsewhere (a names service) say where in a comment.
+std::string WriteXmcd(const TToc& toc, const TXmcdNames& names, std::uint32_t revision = 0,
+                      std::string_view source = {});
 
 // Whether a file was written by WriteXmcd (so replacing it loses nothing
 // another program wrote).

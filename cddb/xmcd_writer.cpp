@@ -38,12 +38,14 @@ void WriteValue(std::string& out, std::string_view key, std::string_view value) 
 
 }  // namespace
 
-std::string WriteXmcd(const TToc& toc, const TXmcdNames& names, std::uint32_t revision) {
+std::string WriteXmcd(const TToc& toc, const TXmcdNames& names, std::uint32_t revision, std::string_view source) {
     std::string out = "# xmcd\n#\n# Track frame offsets:\n";
     for (std::uint32_t offset : toc.Offsets) out += "#\t" + std::to_string(offset) + "\n";
     out += "#\n# Disc length: " + std::to_string(DiscSeconds(toc)) + " seconds\n#\n";
     out += "# Revision: " + std::to_string(revision) + "\n";
-    out.append(OurMark).append(" 0.1\n#\n");
+    out.append(OurMark).append(" 0.1\n");
+    if (!source.empty()) out.append("# Names from: ").append(source).append("\n");
+    out += "#\n";
     WriteValue(out, "DISCID", DiscIdText(DiscId(toc)));
     WriteValue(out, "DTITLE", names.Artist + " / " + names.Title);
     out += "DYEAR=\nDGENRE=\n";

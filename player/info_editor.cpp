@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "cddb/collection.h"
+#include "names/musicbrainz_disc_id.h"
+#include "platform/files.h"
 #include "platform/user_folders.h"
+#include "player/cddb_names.h"
 #include "player/control_names.h"
 
 namespace {
@@ -15,6 +20,32 @@ constexpr int IdTrackNumber = 200;
 constexpr int IdArtist = 300;
 constexpr int IdTitle = 400;
 constexpr int FieldLimit = 40;
+constexpr int IdNamesStatus = 105;
+constexpr int IdAnswers = 106;
+constexpr int IdAddToMusicBrainz = 107;
+constexpr int IdLookOnline = 108;
+// Posted by the lookup's worker thread when it is done; wParam its ticket.
+constexpr UINT WM_NAMESFOUND = WM_USER + 60;
+// Posted to itself: the lookup starts (and the question is asked) from the
+// message loop, never from inside the player's poll that found the disc.
+constexpr UINT WM_LOOKUPONLINE = WM_USER + 61;
+
+// One line of a field: cut to what a field holds, nothing that breaks it.
+std::string FieldText(const std::string& text) {
+    std::string line = text.substr(0, FieldLimit);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return line;
+}
+
+// "Artist / Title (1999, GB)": what tells one answer from another.
+std::string AnswerLine(const names::TCandidate& answer) {
+    std::string line = answer.Artist + " / " + answer.Title;
+    std::string details = answer.Year;
+    if (!answer.Where.empty()) details += (details.empty() ? "" : ", ") + answer.Where;
+    if (!details.empty()) line += " (" + details + ")";
+    return line;
+}
 }  // namespace
 
 TInfoEditor::TInfoEditor(TWindow* parent) : TDialog(parent, "CDDBASEM"), Database(std::make_unique<TTitleDatabase>()) {
@@ -33,6 +64,12 @@ LRESULT TInfoEditor::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         SaveAll();  // the player is closing: keep what was typed last
         break;
+    case WM_NAMESFOUND:
+        NamesFound(wParam);
+        return 0;
+    case WM_LOOKUPONLINE:
+        if (std::exchange(LookupWanted, false) && DiscPresent && PresentKey == WantedKey) LookUpOnline(true);
+        return 0;
     default:
         break;
     }
@@ -46,12 +83,22 @@ void TInfoEditor::SetupWindow() {
     // database has nothing to fill them with yet.
     for (int id : {IdTrackName, IdArtist, IdTitle}) SetDlgItemText(Handle(), id, "");
     SetDlgItemText(Handle(), IdTrackNumber, "01");
+    CheckDlgButton(Handle(), IdLookOnline, OnlineAnswer() == TOnlineAnswer::Yes ? BST_CHECKED : BST_UNCHECKED);
+    ShowWindow(GetDlgItem(Handle(), IdAddToMusicBrainz), SW_HIDE);
 }
 
 void TInfoEditor::Command(int id, int notifyCode) {
     switch (id) {
     case IdNext: Step(+1); break;
     case IdPrev: Step(-1); break;
+    case IdAnswers:
+        if (notifyCode == LBN_SELCHANGE)
+            ChooseAnswer(static_cast<int>(SendDlgItemMessage(Handle(), IdAnswers, LB_GETCURSEL, 0, 0)), true);
+        break;
+    case IdAddToMusicBrainz:
+        if (LookupToc && OpenPage) OpenPage(names::MusicBrainzAttachUrl(OnlineSettings().MusicBrainzUrl, *LookupToc));
+        break;
+    case IdLookOnline: OnlineClicked(); break;
     default:
         TDialog::Command(id, notifyCode);
     }
@@ -74,9 +121,14 @@ void TInfoEditor::LoadDisc(DWORD discLength, BYTE trackCount) {
     if (!Database) return;
     TDiscKey key{discLength, trackCount};
     bool arrived = !DiscPresent || key != PresentKey;
+    if (arrived) {
+        ForgetAnswers();
+        StoredSinceArrival = false;
+    }
     DiscPresent = true;
     PresentKey = key;
     bool known = Database->Find(key);
+    PresentUnknown = !known;
     TellDamage();
     bool visible = IsWindowVisible(Handle());
     bool alreadyShown = visible && ShowsRecord && key == ShownKey;
@@ -86,6 +138,11 @@ void TInfoEditor::LoadDisc(DWORD discLength, BYTE trackCount) {
         OfferedKey = key;
     }
     if (popUp || (visible && !alreadyShown)) ShowEditor();
+    if (popUp && !Offered && !LookupWanted) {
+        LookupWanted = true;
+        WantedKey = key;
+        PostMessage(Handle(), WM_LOOKUPONLINE, 0, 0);
+    }
 }
 
 void TInfoEditor::ShowEditor() {
@@ -178,6 +235,7 @@ void TInfoEditor::SaveField(int control, unsigned slot) {
 void TInfoEditor::Store() {
     // A data folder the user may not write in keeps the file as it was.
     bool stored = platform::DataFolderWritable() && Database->Store();
+    if (stored && DiscPresent && Database->Key() == PresentKey) StoredSinceArrival = true;
     if (!stored && !StoreFailureTold && StoreFailed) {
         // The user's names would otherwise vanish without a word.
         StoreFailureTold = true;
@@ -203,3 +261,116 @@ void TInfoEditor::TellDamage() {
 }
 
 unsigned TInfoEditor::TrackSlots() const { return Database->Key().TrackCount; }
+
+// ---- names from the internet ----
+
+// Only for the disc in the drive, shown in the editor, and only after the
+// user said yes: `ask` puts the question the first time.
+void TInfoEditor::LookUpOnline(bool ask) {
+    if (!DiscToc || !DiscPresent) return;
+    std::optional<cddb::TToc> toc = DiscToc();
+    if (!toc) return;
+    // The question is modal: the player may be closed while it is up, and
+    // this editor with it.
+    std::weak_ptr<bool> alive = Alive;
+    bool allowed = ask ? OnlineAllowed(Handle()) : OnlineAnswer() == TOnlineAnswer::Yes;
+    if (alive.expired()) return;
+    CheckDlgButton(Handle(), IdLookOnline, allowed ? BST_CHECKED : BST_UNCHECKED);
+    if (!allowed) return;
+    LookupToc = toc;
+    LookupKey = PresentKey;
+    SetStatus("Looking up names ...");
+    Online.Start(*toc, Handle(), WM_NAMESFOUND);
+}
+
+void TInfoEditor::NamesFound(WPARAM ticket) {
+    std::optional<names::TLookupResult> result = Online.Take(ticket);
+    if (!result || !DiscPresent || PresentKey != LookupKey) return;
+    Answers = std::move(result->Candidates);
+    if (Answers.empty()) {
+        // A server that is down, no network, too slow, or no match: the
+        // user can name the disc, and add it to MusicBrainz for everyone.
+        SetStatus("No names found");
+        ShowWindow(GetDlgItem(Handle(), IdAddToMusicBrainz), SW_SHOW);
+        return;
+    }
+    SetStatus("");
+    ShowAnswers();
+    ChooseAnswer(0, false);
+}
+
+void TInfoEditor::ShowAnswers() {
+    SendDlgItemMessage(Handle(), IdAnswers, LB_RESETCONTENT, 0, 0);
+    for (const names::TCandidate& answer : Answers) {
+        std::string line = AnswerLine(answer);
+        SendDlgItemMessage(Handle(), IdAnswers, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    }
+}
+
+// The answer's names are offered as a disc's own names are: they reach the
+// database only when the user takes them. Typed text wins over an answer
+// that arrives by itself, and names the user already took stay; an answer
+// the user picks fills every field.
+void TInfoEditor::ChooseAnswer(int index, bool userChose) {
+    if (index < 0 || static_cast<std::size_t>(index) >= Answers.size()) return;
+    if (!userChose) SendDlgItemMessage(Handle(), IdAnswers, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    const names::TCandidate& answer = Answers[static_cast<std::size_t>(index)];
+    CacheAnswer(answer);
+    if (!ShowsRecord || ShownKey != LookupKey || (!userChose && StoredSinceArrival)) return;
+    TDiscNames offered{FieldText(answer.Artist), FieldText(answer.Title), {}};
+    for (const std::string& track : answer.Tracks) offered.Tracks.push_back(FieldText(track));
+    Offered = std::move(offered);
+    OfferedKey = LookupKey;
+    const std::pair<int, unsigned> fields[] = {{IdTitle, 0}, {IdArtist, TrackSlots() + 1}, {IdTrackName, ShownTrack_}};
+    for (auto [control, slot] : fields) {
+        if (!userChose && SendDlgItemMessage(Handle(), control, EM_GETMODIFY, 0, 0)) continue;
+        char text[FieldLimit + 1];
+        SlotText(slot, text);
+        SetDlgItemText(Handle(), control, text);
+        SendDlgItemMessage(Handle(), control, EM_SETMODIFY, FALSE, 0);
+    }
+}
+
+// Kept in the local CDDB folder (~/.cddb when the user chose none), so the
+// disc is named without the network next time, and exported with the rest.
+void TInfoEditor::CacheAnswer(const names::TCandidate& answer) {
+    if (!LookupToc) return;
+    std::optional<std::filesystem::path> folder = CddbFolder();
+    if (!folder) {
+        folder = platform::HomeDirectory() / ".cddb";
+        std::error_code error;
+        std::filesystem::create_directories(*folder, error);
+    }
+    cddb::TXmcdNames names{answer.Artist, answer.Title, answer.Tracks};
+    cddb::WriteToCollection(*folder, *LookupToc, names, names::SourceName(answer.Source));
+}
+
+void TInfoEditor::ForgetAnswers() {
+    Online.Forget();
+    Answers.clear();
+    LookupToc.reset();
+    SendDlgItemMessage(Handle(), IdAnswers, LB_RESETCONTENT, 0, 0);
+    ShowWindow(GetDlgItem(Handle(), IdAddToMusicBrainz), SW_HIDE);
+    SetStatus("");
+}
+
+// The player's status line 1 may hold its own text (the queue's): the
+// editor clears only what it put there.
+void TInfoEditor::SetStatus(const char* text) {
+    if (StatusText == text) return;
+    StatusText = text;
+    SetDlgItemText(Handle(), IdNamesStatus, text);
+    if (StatusShown) StatusShown(text);
+}
+
+void TInfoEditor::OnlineClicked() {
+    bool on = IsDlgButtonChecked(Handle(), IdLookOnline) == BST_CHECKED;
+    SetOnlineAnswer(on);
+    if (!on) {
+        Online.Forget();
+        SetStatus("");
+        return;
+    }
+    // Turned on for an unknown disc nobody named yet: look it up now.
+    if (DiscPresent && PresentUnknown && !StoredSinceArrival && Answers.empty() && !Online.Running()) LookUpOnline(false);
+}

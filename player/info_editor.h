@@ -7,8 +7,11 @@
 #include <memory>
 #include <optional>
 
+#include "cddb/disc_id.h"
 #include "platform/window.h"
 #include "player/disc_names.h"
+#include "names/candidate.h"
+#include "player/online_names.h"
 #include "titledb/title_database.h"
 
 class TInfoEditor : public TDialog {
@@ -38,6 +41,16 @@ public:
     // field; closing the editor without either keeps nothing.
     void OnUnknownDisc(std::function<std::optional<TDiscNames>()> suggest) { Suggest = std::move(suggest); }
 
+    // Names from the internet, for an unknown disc no local source names:
+    // the disc's table of contents to look it up by, where the editor tells
+    // how the lookup goes (the player's status line 1; the editor shows it
+    // too), and how a page is opened in the user's browser.
+    void OnDiscToc(std::function<std::optional<cddb::TToc>()> toc) { DiscToc = std::move(toc); }
+    void OnStatus(std::function<void(const char*)> show) { StatusShown = std::move(show); }
+    void OnOpenPage(std::function<void(const std::string&)> open) { OpenPage = std::move(open); }
+    // "Looking up names ...", "No names found" or nothing.
+    const char* NamesStatus() const { return StatusText.c_str(); }
+
     BYTE ShownTrack() const { return ShownTrack_; }
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -46,6 +59,14 @@ protected:
     void Command(int id, int notifyCode) override;
 
 private:
+    void LookUpOnline(bool ask);
+    void NamesFound(WPARAM ticket);
+    void ShowAnswers();
+    void ChooseAnswer(int index, bool userChose);
+    void CacheAnswer(const names::TCandidate& answer);
+    void ForgetAnswers();
+    void SetStatus(const char* text);
+    void OnlineClicked();
     void Step(int delta);
     void ShowTrack();
     void SaveAll(bool stepping = false);
@@ -71,4 +92,18 @@ private:
     bool StoreFailureTold = false;
     std::function<void(unsigned long long)> Damaged;
     bool DamageTold = false;
+
+    std::function<std::optional<cddb::TToc>()> DiscToc;
+    std::function<void(const char*)> StatusShown;
+    std::function<void(const std::string&)> OpenPage;
+    TOnlineLookup Online;
+    std::optional<cddb::TToc> LookupToc;  // of the disc the answers are for
+    TDiscKey LookupKey;
+    std::vector<names::TCandidate> Answers;
+    bool StoredSinceArrival = false;  // the user took names for the disc in the drive
+    bool PresentUnknown = false;      // the database does not know the disc in the drive
+    std::string StatusText;
+    bool LookupWanted = false;  // a WM_LOOKUPONLINE is on its way
+    TDiscKey WantedKey;
+    std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
 };

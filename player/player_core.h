@@ -44,6 +44,8 @@ public:
     // Names for a disc the database does not know: a CDDB file's, else the
     // disc's own CD-Text.
     std::optional<TDiscNames> SuggestedNames();
+    // The table of contents of the disc in the drive, as the network lookups ask for it.
+    const std::optional<cddb::TToc>& DiscToc() const { return CddbNames.Toc(); }
 
     // What the seek and intro-length buttons do while held.
     void SetSeeking(bool on) { Shared_.Seeking = on; }

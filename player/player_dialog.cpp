@@ -7,6 +7,7 @@
 #include "player/about_dialog.h"
 #include "player/control_names.h"
 #include "player/player_ids.h"
+#include "player/online_names.h"
 #include "player/queue_text.h"
 #include "player/window_placement.h"
 
@@ -43,6 +44,9 @@ void TPlayerDialog::SetupWindow() {
         ShowMessage(text, MB_ICONEXCLAMATION);
     });
     InfoEditor_->OnUnknownDisc([this] { return Core_.SuggestedNames(); });
+    InfoEditor_->OnDiscToc([this] { return Core_.DiscToc(); });
+    InfoEditor_->OnStatus([this](const char* text) { ShowStatusLine1(text); });
+    InfoEditor_->OnOpenPage(OpenInBrowser);
     InfoEditor_->Create();
 
     if (!SetTimer(Handle(), StatusTimer, StatusPeriodMs)) ShowMessage("Error starting timer!", MB_ICONSTOP);
@@ -162,6 +166,7 @@ void TPlayerDialog::ShowTrack(BYTE track, DWORD lengthMsf, TTrackQueue* queue) {
     Display.SetTrack(track, lengthMsf);
     char text[TDisplayPanel::StatusLine1Size] = "";
     if (queue) QueueText(*queue, track, text, sizeof text, Display.StatusLine1Fits());
+    else std::snprintf(text, sizeof text, "%s", InfoEditor_->NamesStatus());
     Display.SetStatusLine1(text);
     InfoEditor_->GetTitle(Display.TitleLine());
     InfoEditor_->GetArtist(Display.ArtistLine());

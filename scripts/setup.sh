@@ -17,6 +17,7 @@ packages=(
   dpkg-dev file desktop-file-utils appstream lintian
   dbus-daemon dbus-bin libglib2.0-bin playerctl
   at-spi2-core python3-pyatspi
+  libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libdiscid-dev
 )
 
 missing=()

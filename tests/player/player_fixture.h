@@ -23,7 +23,12 @@
 
 class PlayerTest : public ::testing::Test {
 protected:
-    void SetUp() override { folders_.emplace("player"); }
+    void SetUp() override {
+        folders_.emplace("player");
+        // Answered beforehand, as a user who said no: the player would ask
+        // whether to look names up on the internet for every unknown disc.
+        std::ofstream(Home() / "SORVAN.INI") << "[Names]\nOnline=0\n";
+    }
     void TearDown() override {
         player_.reset();
         cdaudio::UninstallDrive();

@@ -25,6 +25,7 @@ TEST_F(PlayerTest, StartsWithoutADisc) {
 }
 
 TEST_F(PlayerTest, NoSettingsGiveDefaultsAndExitWritesAllFourKeys) {
+    std::filesystem::remove(Home() / "SORVAN.INI");  // not even the fixture's answer about names
     InsertDisc(Tracks(3));
     TPlayerDialog& player = Start();
     RECT rect;

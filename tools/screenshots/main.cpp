@@ -7,7 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <thread>
+
+#include "loopback_server.h"
 
 #include "cdaudio/testing/test_drive.h"
 #include "platform/auxvol.h"
@@ -113,6 +117,36 @@ bool DemoDiscEditor(const fs::path& out) {
     return s.Shot(player.InfoEditor()->Handle(), out / "info-editor-cd-text.png");
 }
 
+// An unknown disc named from the internet: three answers in the editor's
+// list, from a server on the loopback interface standing in for MusicBrainz.
+bool OnlineNamesEditor(const fs::path& out) {
+    auto release = [](const char* artist, const char* title, const char* date, const char* country) {
+        return std::string(R"({"status":"Official","title":")") + title + R"(","date":")" + date +
+               R"(","country":")" + country + R"(","artist-credit":[{"name":")" + artist +
+               R"("}],"media":[{"tracks":[{"title":"Morning Tide"},{"title":"Salt Road"},{"title":"Beacon"}]}]})";
+    };
+    testing_http::TLoopbackServer server(testing_http::Routes(
+        {{"/ws/2/discid/", testing_http::TReply(200, R"({"releases":[)" + release("Harbour Lights", "Night Ferry", "1998", "GB") +
+                                                          "," + release("Harbour Lights", "Night Ferry", "2004", "DE") + "," +
+                                                          release("The Harbour Lights", "Night Ferry (Live)", "2011", "XW") +
+                                                          "]}")}}));
+    fs::create_directories("cddb");  // the answer is kept here, not in the user's own ~/.cddb
+    std::ofstream("SORVAN.INI") << "[CDDB]\nFolder=" << fs::absolute("cddb").string() << "\n[Names]\nOnline=1\nMusicBrainzUrl="
+                                << server.Url() << "\n";
+    Session s(cdaudio::SimDisc::FromLengths({"04:12", "03:40", "05:01"}));
+    TPlayerDialog player;
+    if (!player.Create()) return false;
+    ShowWindow(player.Handle(), SW_SHOW);
+    s.Wait(600);
+    HWND editor = player.InfoEditor()->Handle();
+    for (int i = 0; i < 500 && SendDlgItemMessage(editor, 106, LB_GETCOUNT, 0, 0) <= 0; ++i) {
+        s.harness.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    SendMessage(editor, WM_ACTIVATE, WA_ACTIVE, 0);
+    return s.Shot(editor, out / "info-editor-online.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,6 +167,7 @@ int main(int argc, char** argv) {
     fs::current_path(scratch);
     bool ok = PlayerWindows(out);
     ok &= DemoDiscEditor(out);
+    ok &= OnlineNamesEditor(out);
     cdaudio::UninstallDrive();
     fs::current_path(out);
     fs::remove_all(scratch);

@@ -1,0 +1,132 @@
+#include "names/http_get.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <memory>
+
+namespace names {
+namespace {
+
+// libcurl's global set-up, once per process before the first handle, from
+// whichever thread comes first.
+void InitCurlOnce() {
+    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    (void)done;
+}
+
+struct TTransfer {
+    const THttpRequest* Request;
+    std::string Body;
+    bool TooLarge = false;
+    std::chrono::seconds RetryAfter{0};
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<TTransfer*>(user);
+    size_t bytes = size * count;
+    if (transfer->Body.size() + bytes > transfer->Request->MaxBodySize) {
+        transfer->TooLarge = true;
+        return 0;  // libcurl ends the transfer with a write error
+    }
+    transfer->Body.append(data, bytes);
+    return bytes;
+}
+
+// Only the last response's Retry-After counts: a redirect's headers come first.
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<TTransfer*>(user);
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) transfer->RetryAfter = std::chrono::seconds(0);
+    constexpr std::string_view name = "retry-after:";
+    if (line.size() > name.size()) {
+        std::string lower(line.substr(0, name.size()));
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == name) {
+            std::string_view value = line.substr(name.size());
+            while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+            long seconds = 0;
+            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+            (void)end;
+            if (error == std::errc() && seconds > 0) transfer->RetryAfter = std::chrono::seconds(seconds);
+        }
+    }
+    return size * count;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<TTransfer*>(user);
+    const std::atomic<bool>* cancel = transfer->Request->Cancel;
+    return cancel && cancel->load() ? 1 : 0;
+}
+
+}  // namespace
+
+THttpReply HttpGet(const THttpRequest& request) {
+    InitCurlOnce();
+    THttpReply reply;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl) {
+        reply.Error = "no HTTP handle";
+        return reply;
+    }
+    TTransfer transfer{&request, {}, false, {}};
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_URL, request.Url.c_str());
+    curl_easy_setopt(h, CURLOPT_USERAGENT, request.UserAgent.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // a worker thread must not touch signals
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, request.TimeLimit.count())));
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, request.MaxRedirects);
+    // A service reached over https stays on https through its redirects.
+    bool secure = request.Url.starts_with("https:");
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.MaxBodySize));
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // whatever libcurl can decode
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+
+    CURLcode code = curl_easy_perform(h);
+    if (code == CURLE_OK) {
+        reply.Outcome = THttpReply::TOutcome::Done;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.Status);
+        reply.Body = std::move(transfer.Body);
+        reply.RetryAfter = transfer.RetryAfter;
+        return reply;
+    }
+    reply.Error = curl_easy_strerror(code);
+    if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED) reply.Outcome = THttpReply::TOutcome::TooLarge;
+    else if (code == CURLE_OPERATION_TIMEDOUT) reply.Outcome = THttpReply::TOutcome::TimedOut;
+    else if (code == CURLE_ABORTED_BY_CALLBACK) reply.Outcome = THttpReply::TOutcome::Cancelled;
+    else reply.Outcome = THttpReply::TOutcome::Failed;
+    return reply;
+}
+
+std::string FormEscape(const std::string& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace names

@@ -1,0 +1,51 @@
+// Looks a disc's names up at MusicBrainz and at a CDDB server and merges the
+// answers, MusicBrainz's first. Blocks for as long as the services take,
+// within the time limit: call it off the window's thread.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "cddb/disc_id.h"
+#include "names/candidate.h"
+#include "names/request_pacer.h"
+
+namespace names {
+
+struct TLookupSettings {
+    std::string MusicBrainzUrl = "https://musicbrainz.org";
+    std::string CddbUrl = "https://gnudb.gnudb.org/~cddb/cddb.cgi";
+    std::string CddbUser;  // an e-mail address; without one the CDDB server is not asked
+    std::string Program = "Sorvane";
+    std::string Version;
+    std::string Contact = "https://sorvane.example.org/";
+    // For the whole lookup, each service's requests included.
+    std::chrono::milliseconds TimeLimit{10000};
+    std::size_t MaxBodySize = 2 * 1024 * 1024;
+};
+
+// "Sorvane/0.1 ( contact )", the form the MusicBrainz service asks for.
+std::string UserAgent(const TLookupSettings& settings);
+
+// What one service said: its answers, and whether it answered at all.
+struct TServiceAnswer {
+    std::vector<TCandidate> Candidates;
+    bool Answered = false;
+};
+
+TServiceAnswer LookUpMusicBrainz(const TLookupSettings& settings, const cddb::TToc& toc, TRequestPacer& pacer,
+                                 std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancel);
+TServiceAnswer LookUpCddbServer(const TLookupSettings& settings, const cddb::TToc& toc,
+                                std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancel);
+
+struct TLookupResult {
+    std::vector<TCandidate> Candidates;  // best first
+    bool AnyAnswered = false;            // a service was reached and answered
+};
+
+// Asks both services at once, each on its own thread, and waits for both.
+TLookupResult LookUpNames(const TLookupSettings& settings, const cddb::TToc& toc, TRequestPacer& musicBrainzPacer,
+                          const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace names

@@ -1,0 +1,179 @@
+// Names from the internet for a disc nobody named: asked for once, looked up
+// off the window's thread at a server on the loopback interface, offered in
+// the editor and kept in the local CDDB folder; SORVAN.RCD only changes when
+// the user takes them.
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "loopback_server.h"
+#include "platform/profile.h"
+#include "player/player_ids.h"
+#include "tests/player/player_fixture.h"
+
+using namespace player;
+using namespace std::chrono_literals;
+using testing_http::Routes;
+using testing_http::TLoopbackServer;
+using testing_http::TReply;
+
+namespace {
+
+constexpr int IdTrackName = 102, IdNext = 119, IdArtist = 300, IdTitle = 400;
+constexpr int IdNamesStatus = 105, IdAnswers = 106, IdAddToMusicBrainz = 107, IdLookOnline = 108;
+
+std::string Release(const std::string& artist, const std::string& title, const std::string& status) {
+    return R"({"title":")" + title + R"(","status":")" + status + R"(","date":"1998","country":"PL",
+      "artist-credit":[{"name":")" + artist + R"(","joinphrase":""}],
+      "media":[{"tracks":[{"title":"Jeden"},{"title":"Dwa"},{"title":"Trzy"}]}]})";
+}
+
+class OnlineNamesTest : public PlayerTest {
+protected:
+    void Settings(const std::string& online, const std::string& musicBrainz) {
+        std::ofstream(Home() / "SORVAN.INI") << "[CDDB]\nFolder=" << Cddb().string() << "\n[Names]\n" << online
+                                            << "MusicBrainzUrl=" << musicBrainz << "\n";
+    }
+    std::filesystem::path Cddb() const { return Home() / "cddb"; }
+    // The window's thread keeps dispatching while the lookup runs elsewhere.
+    bool WaitFor(const std::function<bool()>& done) {
+        for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+            h_.Pump();
+            if (done()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    std::vector<std::string> Answers() const {
+        std::vector<std::string> lines;
+        HWND list = GetDlgItem(Editor(), IdAnswers);
+        LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            char line[256] = "";
+            SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
+            lines.emplace_back(line);
+        }
+        return lines;
+    }
+    void Choose(int index) {
+        HWND list = GetDlgItem(Editor(), IdAnswers);
+        SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        SendMessage(Editor(), WM_COMMAND, MAKELONG(IdAnswers, LBN_SELCHANGE), static_cast<LPARAM>(list));
+        h_.Pump();
+    }
+    std::vector<std::string> Fields() const {
+        return {Text(Editor(), IdArtist), Text(Editor(), IdTitle), Text(Editor(), IdTrackName)};
+    }
+    std::string CachedFile() const {
+        for (const auto& entry : std::filesystem::directory_iterator(Cddb())) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        }
+        return {};
+    }
+};
+
+TEST_F(OnlineNamesTest, AnswersFillTheEditorBestFirstAndAreKeptOnlyWhenTaken) {
+    std::filesystem::create_directories(Cddb());
+    TLoopbackServer server(Routes({{"/ws/2/discid/", TReply(200, R"({"releases":[)" + Release("Kapela", "Wiosna", "Bootleg") + "," +
+                                                                    Release("Zespó\u0142 Ł", "Lato", "Official") + "]}",
+                                                                {}, 300ms)}}));
+    Settings("Online=1\n", server.Url());
+    InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+    Start();
+    Wait(400);
+    ASSERT_TRUE(IsWindowVisible(Editor()));
+    EXPECT_EQ(Text(Editor(), IdNamesStatus), "Looking up names ...");
+    EXPECT_EQ(Text(IdStatusLine1), "Looking up names ...");
+    EXPECT_EQ(Fields(), (std::vector<std::string>{"", "", ""})) << "the editor is up before any answer";
+
+    ASSERT_TRUE(WaitFor([&] { return !Answers().empty(); }));
+    EXPECT_EQ(Answers(), (std::vector<std::string>{"Zesp\xF3l L / Lato (1998, PL)", "Kapela / Wiosna (1998, PL)"}));
+    EXPECT_EQ(Fields(), (std::vector<std::string>{"Zesp\xF3l L", "Lato", "Jeden"}));
+    EXPECT_EQ(Text(Editor(), IdNamesStatus), "");
+    EXPECT_EQ(Rcd(), "") << "an answer is offered, not stored";
+    EXPECT_NE(CachedFile().find("DTITLE=Zesp\xC3\xB3l L / Lato"), std::string::npos);
+    EXPECT_NE(CachedFile().find("# Names from: MusicBrainz"), std::string::npos);
+
+    Choose(1);
+    EXPECT_EQ(Fields(), (std::vector<std::string>{"Kapela", "Wiosna", "Jeden"}));
+    EXPECT_NE(CachedFile().find("DTITLE=Kapela / Wiosna"), std::string::npos) << "the chosen answer replaces ours";
+    SendMessage(Editor(), WM_COMMAND, IdNext, 0);
+    h_.Pump();
+    EXPECT_EQ(StoredSlots(), (std::vector<std::string>{"Wiosna", "Jeden", "Dwa", "Trzy", "Kapela"}));
+}
+
+TEST_F(OnlineNamesTest, ASecondStartNamesTheDiscFromTheKeptAnswerWithoutTheServer) {
+    std::filesystem::create_directories(Cddb());
+    InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+    {
+        TLoopbackServer server(
+            Routes({{"/ws/2/discid/", TReply(200, R"({"releases":[)" + Release("Kapela", "Wiosna", "Official") + "]}")}}));
+        Settings("Online=1\n", server.Url());
+        Start();
+        Wait(400);
+        ASSERT_TRUE(WaitFor([&] { return !Answers().empty(); }));
+        player_.reset();  // closed without taking the names
+    }
+    Start();
+    Wait(400);
+    ASSERT_TRUE(IsWindowVisible(Editor()));
+    EXPECT_EQ(Fields(), (std::vector<std::string>{"Kapela", "Wiosna", "Jeden"}));
+    EXPECT_EQ(Text(Editor(), IdNamesStatus), "") << "named from the CDDB folder: no lookup";
+    EXPECT_EQ(Rcd(), "");
+}
+
+TEST_F(OnlineNamesTest, TypedTextWinsOverAnAnswerThatArrivesLater) {
+    TLoopbackServer server(Routes({{"/ws/2/discid/", TReply(200, R"({"releases":[)" + Release("Kapela", "Wiosna", "Official") + "]}",
+                                                                {}, 500ms)}}));
+    Settings("Online=1\n", server.Url());
+    InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+    Start();
+    Wait(400);
+    HWND artist = GetDlgItem(Editor(), IdArtist);
+    SetFocus(artist);
+    h_.Type(artist, "Mine");
+    ASSERT_TRUE(WaitFor([&] { return !Answers().empty(); }));
+    EXPECT_EQ(Fields(), (std::vector<std::string>{"Mine", "Wiosna", "Jeden"}));
+}
+
+TEST_F(OnlineNamesTest, NoAnswerSaysSoAndOffersTheMusicBrainzPage) {
+    Settings("Online=1\n", "http://127.0.0.1:9");  // nothing listens there
+    InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+    Start();
+    std::vector<std::string> opened;
+    player_->InfoEditor()->OnOpenPage([&](const std::string& url) { opened.push_back(url); });
+    Wait(400);
+    ASSERT_TRUE(WaitFor([&] { return Text(Editor(), IdNamesStatus) == "No names found"; }));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(Editor(), IdAddToMusicBrainz)));
+    SendMessage(Editor(), WM_COMMAND, IdAddToMusicBrainz, 0);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].starts_with("http://127.0.0.1:9/cdtoc/attach?id=")) << opened[0];
+    EXPECT_NE(opened[0].find("&tracks=3&toc=1+3+"), std::string::npos) << opened[0];
+    EXPECT_EQ(Rcd(), "");
+}
+
+TEST_F(OnlineNamesTest, AskedOnceAndNothingSentBeforeAYes) {
+    TLoopbackServer server(Routes({{"/ws/2/discid/", TReply(404, "{}")}}));
+    Settings("", server.Url());
+    h_.SetMessageBoxAnswer(IDNO);
+    InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+    Start();
+    Wait(400);
+    ASSERT_EQ(h_.MessageBoxes().size(), 1u);
+    EXPECT_NE(h_.MessageBoxes()[0].text.find("MusicBrainz"), std::string::npos);
+    EXPECT_EQ(IsDlgButtonChecked(Editor(), IdLookOnline), BST_UNCHECKED);
+    Wait(1000);
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(GetPrivateProfileInt("Names", "Online", -1, SettingsFile), 0);
+
+    // Ticked in the editor later: the disc in the drive is looked up then.
+    HWND box = GetDlgItem(Editor(), IdLookOnline);
+    h_.Click(box);
+    EXPECT_EQ(GetPrivateProfileInt("Names", "Online", -1, SettingsFile), 1);
+    ASSERT_TRUE(WaitFor([&] { return Text(Editor(), IdNamesStatus) == "No names found"; }));
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(h_.MessageBoxes().size(), 1u) << "asked once only";
+}
+
+}  // namespace
