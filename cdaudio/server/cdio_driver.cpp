@@ -136,12 +136,10 @@ public:
             wanted = static_cast<lsn_t>(frame + i);
             int16_t* sector = cdio_paranoia_read_limited(paranoia_, Callback, kRetries);
             int16_t* out = samples + static_cast<size_t>(i) * kSamplesPerFrame * 2;
-            bool failed = !sector || concealed;
-            // A sector paranoia gave up on is silence, not the noise of a
-            // half-read buffer.
-            if (failed) std::memset(out, 0, kBytesPerFrame);
-            else std::memcpy(out, sector, kBytesPerFrame);
-            clean = clean && !failed;
+            // Paranoia fills what it gave up on with silence itself.
+            if (sector) std::memcpy(out, sector, kBytesPerFrame);
+            else std::memset(out, 0, kBytesPerFrame);
+            clean = clean && sector && !concealed;
         }
         current = nullptr;
         next_ = frame + count;

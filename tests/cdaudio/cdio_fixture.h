@@ -137,7 +137,7 @@ public:
     CdIo_t* Open() override {
         std::lock_guard lock(mutex_);
         ++opens;
-        return pulled || trayOpen ? nullptr : image_->Open();
+        return pulled ? nullptr : image_->Open();
     }
     RawToc ReadToc(CdIo_t* cdio) override {
         RawToc toc = image_->ReadToc(cdio);
