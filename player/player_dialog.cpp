@@ -1,6 +1,7 @@
 #include "player/player_dialog.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/help.h"
 #include "platform/msgbox.h"
@@ -28,8 +29,12 @@ TPlayerDialog::~TPlayerDialog() { ShutDown(); }
 void TPlayerDialog::SetupWindow() {
     Display.Attach(Handle());
     Display.Transfer();  // the displays start empty, not with the template's samples
-    if (!Cd.Open())
-        ShowMessage("Error accessing CD drive!\r\nAnother application may\r\nbe using the CD drive", MB_ICONSTOP, Handle());
+    if (!Cd.Open()) {
+        // The device's reason, when it has one, on a line below the usual text.
+        std::string text = "Error accessing CD drive!\r\nAnother application may\r\nbe using the CD drive";
+        if (std::string why = platform::MciOpenProblem(); !why.empty()) text += "\r\n" + why;
+        ShowMessage(text.c_str(), MB_ICONSTOP, Handle());
+    }
     Shared_.PlayParams.dwCallback = Handle();
     Display.ShowIntroLength(Shared_.IntroLength);
     for (TRepeatButton* button : std::initializer_list<TRepeatButton*>{&FastForward, &Rewind, &IntroUp, &IntroDown})

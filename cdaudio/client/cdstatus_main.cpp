@@ -2,6 +2,8 @@
 // device the programs use. Optional verbs act on the drive first:
 //   sorvane-cdstatus [play N | stop | pause | eject | load | volume L R]
 // Prints one "key: value" line per fact, so scripts can read it.
+//   sorvane-cdstatus drives
+// lists the CD-ROM drives on this machine without asking the device server.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +11,7 @@
 #include "cdaudio/client/client.h"
 #include "cdaudio/client/shared_drive.h"
 #include "cdaudio/client/shared_drive_guard.h"
+#include "cdaudio/server/drive_list.h"
 
 namespace {
 
@@ -49,8 +52,23 @@ DWORD Act(UINT device, int argc, char** argv) {
     if (verb == "volume" && argc > 3)
         return auxSetVolume(0, MAKELONG(static_cast<WORD>(std::strtoul(argv[2], nullptr, 0)),
                                         static_cast<WORD>(std::strtoul(argv[3], nullptr, 0))));
-    std::fprintf(stderr, "usage: sorvane-cdstatus [play N | stop | pause | eject | load | volume L R]\n");
+    std::fprintf(stderr, "usage: sorvane-cdstatus [drives | play N | stop | pause | eject | load | volume L R]\n");
     return MCIERR_UNRECOGNIZED_COMMAND;
+}
+
+// One line per drive: its device, what it says it is, and whether a disc is in.
+int PrintDrives() {
+    auto drives = cdaudio::ListDrives();
+    if (drives.empty()) {
+        std::printf("no CD-ROM drive found\n");
+        return 0;
+    }
+    for (const auto& drive : drives) {
+        std::string name = drive.vendor + (drive.vendor.empty() || drive.model.empty() ? "" : " ") + drive.model;
+        std::printf("drive: %s%s%s, %s\n", drive.device.c_str(), name.empty() ? "" : ", ", name.c_str(),
+                    !drive.disc ? "no disc" : drive.audio ? "audio disc" : "data disc");
+    }
+    return 0;
 }
 
 void Print(UINT device) {
@@ -75,6 +93,7 @@ void Print(UINT device) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "drives") return PrintDrives();
     cdaudio::SharedDriveGuard drive;
     MCI_OPEN_PARMS open;
     open.lpstrDeviceType = "CDAUDIO";
@@ -84,7 +103,7 @@ int main(int argc, char** argv) {
     if (result != 0) {
         // What the client found on the way (no answer in time, refused, the
         // server's last words when it exited), not a guess.
-        std::string found = info ? "" : cdaudio::ServerProblem();
+        std::string found = info ? cdaudio::ServerError(info) : cdaudio::ServerProblem();
         std::fprintf(stderr, "sorvane-cdstatus: cannot open the CD device (error %u)%s%s\n", result,
                      found.empty() ? "" : ": ", found.c_str());
         return 2;
