@@ -1,4 +1,7 @@
 // SORVAN, the player.
+#include <cstdlib>
+#include <string>
+
 #include "cdaudio/client/shared_drive_guard.h"
 #include "platform/app.h"
 #include "platform/user_folders.h"
@@ -14,6 +17,13 @@ int main(int argc, char** argv) {
                                      true},
                                     "Sorvane"))
         return 1;
+    // Started by the desktop for an inserted audio CD ("cdda://sr0" or a
+    // device path): the device server this start brings up takes that drive.
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("cdda://", 0) == 0) arg = "/dev/" + arg.substr(7, arg.find('/', 7) - 7);
+        if (arg.rfind("/dev/", 0) == 0) ::setenv("SORVANE_CD_DEVICE", arg.c_str(), 1);
+    }
     cdaudio::SharedDriveGuard drive;
     TPlayerDialog dialog;
     if (!dialog.Create()) return 1;

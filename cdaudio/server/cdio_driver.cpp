@@ -218,7 +218,12 @@ public:
             return false;
         }
         readSincePoll_ = true;
-        if (!slowed_ && options_.readSpeed > 0) slowed_ = access_->SetSpeed(cdio_, options_.readSpeed);
+        // Asked once per play: a drive that refuses (many USB bridges do)
+        // is not asked again on every read.
+        if (!speedAsked_ && options_.readSpeed > 0) {
+            speedAsked_ = true;
+            slowed_ = access_->SetSpeed(cdio_, options_.readSpeed);
+        }
         return reader_.Read(frame, count, samples);
     }
     std::string Describe() const override {
@@ -232,14 +237,14 @@ public:
 private:
     void RestoreSpeed() {
         if (slowed_ && cdio_) access_->SetSpeed(cdio_, 0);
-        slowed_ = false;
+        slowed_ = speedAsked_ = false;
     }
     void CloseHandle() {
         reader_.Close();
         if (cdio_) cdio_destroy(cdio_);
         cdio_ = nullptr;
         ready_ = false;
-        slowed_ = false;
+        slowed_ = speedAsked_ = false;
     }
     void Reopen() {
         CloseHandle();
@@ -276,7 +281,8 @@ private:
     std::optional<CdText> text_;
     MediaSnapshot last_;
     bool ready_ = false;
-    bool slowed_ = false;
+    bool slowed_ = false;      // the drive took the read speed
+    bool speedAsked_ = false;  // since the last play began
     bool readSincePoll_ = false;
     std::string problem_;
     ParanoiaReader reader_;

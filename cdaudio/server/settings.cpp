@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "cdaudio/engine/sim_driver.h"
-#include "cdaudio/server/drive_list.h"
+#include "cdaudio/server/drive_chooser.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 
@@ -53,6 +53,9 @@ DriveConfig ReadPlatformSettings() {
     else if (Is(driver, "image")) config.driver = DriveConfig::Kind::Image;
     else if (Is(driver, "sim")) config.driver = DriveConfig::Kind::Sim;
     config.device = Read("Device");
+    // The drive the desktop offered the player a disc in, for the server
+    // that player starts.
+    if (const char* offered = std::getenv("SORVANE_CD_DEVICE"); offered && *offered) config.device = offered;
     config.image = Read("Image");
     config.sim = Read("Sim");
     std::string output = Read("Output", "auto");
@@ -87,8 +90,9 @@ DriverResult LoadDriver(const DriveConfig& config) {
     }
     // A drive named in the settings is taken even while it is empty.
     if (!config.device.empty()) return OpenDriveDriver(config.device, config.drive);
-    if (auto drive = ChooseDrive(ListDrives())) return OpenDriveDriver(*drive, config.drive);
-    return OpenImageDriver(DemoImagePath());
+    DriveOptions options = config.drive;
+    return ChooseDriver({ListDrives, [options](const std::string& device) { return OpenDriveDriver(device, options); },
+                         [] { return OpenImageDriver(DemoImagePath()); }});
 }
 
 std::unique_ptr<AudioOutput> OpenOutput(const DriveConfig& config, std::string* note) {

@@ -34,7 +34,8 @@ struct DriveConfig {
 };
 
 // [CD] Driver = drive | image | sim, Device, Image, Sim, Output = auto | null | wav, WavFile,
-// ReadSpeed = a number (0: the drive's own), Paranoia = full | overlap | off.
+// ReadSpeed = a number (0: the drive's own), Paranoia = full | overlap | off. SORVANE_CD_DEVICE in the
+// environment names the drive instead of Device.
 DriveConfig ReadPlatformSettings();
 std::string DemoImagePath();
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "cdio_fixture.h"
+#include "cdaudio/server/drive_chooser.h"
 #include "cdaudio/server/settings.h"
 #include "cdaudio/testing/image_writer.h"
 
@@ -121,12 +122,69 @@ TEST_F(CdioDriver, ADeviceThatCannotBeOpenedSaysWhy) {
     for (const auto& c : cases) EXPECT_EQ(OpenDriveDriver(c.device).error, c.says);
 }
 
+TEST(CdioDriveChoice, AnAudioDiscWinsThenTheFirstDrive) {
+    DriveEntry empty{"/dev/sr0", "", "", false, false}, data{"/dev/sr1", "", "", true, false},
+        audio{"/dev/sr2", "", "", true, true};
+    EXPECT_EQ(ChooseDrive({empty, data, audio}), "/dev/sr2");
+    EXPECT_EQ(ChooseDrive({data, empty}), "/dev/sr1");
+    EXPECT_EQ(ChooseDrive({}), std::nullopt);
+}
+
+// No drive at the start: the demo disc plays; a drive plugged in later is
+// taken at the next poll, and its disc is what the poll reports.
+TEST_F(CdioDriver, ADrivePluggedInLaterIsTakenAtTheNextPoll) {
+    auto demo = WriteCue("demo", 0, {10});
+    auto plugged = WriteCue("plugged", 0, {20, 20});
+    std::vector<DriveEntry> drives;
+    std::vector<std::string> opened;
+    auto loaded = ChooseDriver({[&] { return drives; },
+                                [&](const std::string& device) {
+                                    opened.push_back(device);
+                                    return OpenDriveDriver(plugged.cue.string());
+                                },
+                                [&] { return OpenDriveDriver(demo.cue.string()); }});
+    ASSERT_TRUE(loaded.driver) << loaded.error;
+    EXPECT_EQ(loaded.driver->Media().toc.TrackCount(), 1u);
+    EXPECT_EQ(loaded.driver->Media().toc.TrackCount(), 1u);
+    drives.push_back({"/dev/sr1", "", "", false, false});
+    EXPECT_EQ(loaded.driver->Media().toc.TrackCount(), 2u);
+    drives.clear();  // taken for good: no more looking
+    EXPECT_EQ(loaded.driver->Media().toc.TrackCount(), 2u);
+    EXPECT_EQ(opened, std::vector<std::string>{"/dev/sr1"});
+    EXPECT_EQ(loaded.driver->Describe(), "disc image " + plugged.cue.string());
+}
+
+// [CD] ReadSpeed and Paranoia from platform.ini; what cannot be read keeps
+// the quiet default.
 TEST_F(CdioDriver, SettingsNameTheDriveSpeedAndParanoia) {
-    EXPECT_EQ(ParseParanoiaMode("Overlap"), ParanoiaMode::Overlap);
-    EXPECT_EQ(ParseParanoiaMode("full"), ParanoiaMode::Full);
-    EXPECT_EQ(ParseParanoiaMode("OFF"), ParanoiaMode::Off);
-    EXPECT_EQ(ParseParanoiaMode("fast"), std::nullopt);
-    EXPECT_EQ(DriveOptions{}.paranoia, ParanoiaMode::Overlap);
+    struct Case {
+        const char* lines;
+        int speed;
+        ParanoiaMode mode;
+    } cases[] = {
+        {"", 4, ParanoiaMode::Overlap},
+        {"ReadSpeed=8\nParanoia=Full\n", 8, ParanoiaMode::Full},
+        {"ReadSpeed=2x\nParanoia=off\n", 2, ParanoiaMode::Off},
+        {"ReadSpeed=0\nParanoia=overlap\n", 0, ParanoiaMode::Overlap},
+        {"ReadSpeed=fast\nParanoia=extreme\n", 4, ParanoiaMode::Overlap},
+        {"ReadSpeed=-3\n", 4, ParanoiaMode::Overlap},
+    };
+    const char* home = std::getenv("SORVANE_HOME");
+    std::string saved = home ? home : "";
+    ::setenv("SORVANE_HOME", dir.c_str(), 1);
+    for (const auto& c : cases) {
+        testing::WriteText(dir / "platform.ini", std::string("[CD]\nDevice=/dev/sr1\n") + c.lines);
+        DriveConfig config = ReadPlatformSettings();
+        EXPECT_EQ(config.device, "/dev/sr1");
+        EXPECT_EQ(config.drive.readSpeed, c.speed) << c.lines;
+        EXPECT_EQ(config.drive.paranoia, c.mode) << c.lines;
+    }
+    // The drive the desktop offered the disc in wins over the file's.
+    ::setenv("SORVANE_CD_DEVICE", "/dev/sr2", 1);
+    EXPECT_EQ(ReadPlatformSettings().device, "/dev/sr2");
+    ::unsetenv("SORVANE_CD_DEVICE");
+    if (home) ::setenv("SORVANE_HOME", saved.c_str(), 1);
+    else ::unsetenv("SORVANE_HOME");
 }
 
 }  // namespace
