@@ -14,6 +14,15 @@ void SetMciBackend(std::shared_ptr<MciBackend> newBackend) {
     backend = std::move(newBackend);
 }
 
+std::string MciOpenProblem() {
+    std::shared_ptr<MciBackend> target;
+    {
+        std::lock_guard lock(mutex);
+        target = backend;
+    }
+    return target ? target->OpenProblem() : std::string();
+}
+
 void SetMciNotifySink(MciNotifySink newSink) {
     std::lock_guard lock(mutex);
     sink = std::move(newSink);

@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
 #include "types.h"
 
 // Commands.
@@ -153,6 +154,9 @@ class MciBackend {
 public:
     virtual ~MciBackend() = default;
     virtual DWORD SendCommand(UINT deviceId, UINT message, DWORD flags, void* params) = 0;
+    // Why the last MCI_OPEN failed, in the device's own words; empty when it
+    // did not fail or the device gave no reason.
+    virtual std::string OpenProblem() { return {}; }
 };
 
 // Where notifications go: by default MM_MCINOTIFY(code, deviceId) is posted to
@@ -164,5 +168,7 @@ void MciNotify(HWND callback, WPARAM code, UINT deviceId);
 // Installs the device behind mciSendCommand; nullptr removes it, after which
 // every command fails with MCIERR_INVALID_DEVICE_NAME.
 void SetMciBackend(std::shared_ptr<MciBackend> backend);
+// The installed device's OpenProblem.
+std::string MciOpenProblem();
 
 }  // namespace platform

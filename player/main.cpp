@@ -1,5 +1,7 @@
 // SORVAN, the player.
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "cdaudio/client/shared_drive_guard.h"
 #include "platform/app.h"
@@ -10,8 +12,8 @@
 #include "suite/identity.h"
 
 int main(int argc, char** argv) {
-    // The disc a desktop hands over when one is inserted (%U) is the one in
-    // the drive the player already plays: it is taken and not read.
+    // The disc a desktop hands over when one is inserted (%U) names the
+    // drive to play (see below).
     const platform::CommandLineRules rules{
         .program = "SORVAN",
         .version = SORVANE_VERSION,
@@ -34,6 +36,13 @@ int main(int argc, char** argv) {
                                      true},
                                     "Sorvane"))
         return 1;
+    // Started by the desktop for an inserted audio CD ("cdda://sr0" or a
+    // device path): the device server this start brings up takes that drive.
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("cdda://", 0) == 0) arg = "/dev/" + arg.substr(7, arg.find('/', 7) - 7);
+        if (arg.rfind("/dev/", 0) == 0) ::setenv("SORVANE_CD_DEVICE", arg.c_str(), 1);
+    }
     cdaudio::SharedDriveGuard drive;
     TPlayerDialog dialog;
     if (!dialog.Create()) return 1;

@@ -1,6 +1,7 @@
 #include "player/player_dialog.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/help.h"
 #include "platform/msgbox.h"
@@ -28,8 +29,12 @@ void TPlayerDialog::SetupWindow() {
     SetControlNames(Handle(), MainWindowNames());
     Display.Attach(Handle());
     Display.Transfer();  // the displays start empty, not with the template's samples
-    if (!Core_.Open(Handle()))
-        ShowMessage("Error accessing CD drive!\r\nAnother application may\r\nbe using the CD drive", MB_ICONSTOP);
+    if (!Core_.Open(Handle())) {
+        // The device's reason, when it has one, on a line below the usual text.
+        std::string text = "Error accessing CD drive!\r\nAnother application may\r\nbe using the CD drive";
+        if (std::string why = platform::MciOpenProblem(); !why.empty()) text += "\r\n" + why;
+        ShowMessage(text.c_str(), MB_ICONSTOP);
+    }
     Display.ShowIntroLength(Core_.Shared().IntroLength);
     for (TRepeatButton* button : std::initializer_list<TRepeatButton*>{&FastForward, &Rewind, &IntroUp, &IntroDown})
         button->SetOwnerWindow(Handle());

@@ -2,6 +2,8 @@
 // device the programs use. Optional verbs act on the drive first:
 //   sorvane-cdstatus [play N | stop | pause | eject | load | volume L R]
 // Prints one "key: value" line per fact, so scripts can read it.
+//   sorvane-cdstatus drives
+// lists the CD-ROM drives on this machine without asking the device server.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -10,12 +12,13 @@
 #include "cdaudio/client/client.h"
 #include "cdaudio/client/shared_drive.h"
 #include "cdaudio/client/shared_drive_guard.h"
+#include "cdaudio/server/drive_list.h"
 #include "suite/identity.h"
 #include "platform/command_line.h"
 
 namespace {
 
-const char kUsage[] = "sorvane-cdstatus [play N | stop | pause | eject | load | volume L R]";
+const char kUsage[] = "sorvane-cdstatus [drives | play N | stop | pause | eject | load | volume L R]";
 
 // A verb and the number of words it takes, checked before the drive is
 // opened: a mistyped command must not start the server or touch the disc.
@@ -24,7 +27,7 @@ bool KnownVerb(int argc, char** argv) {
     const std::string verb = argv[1];
     if (verb == "play") return argc == 3;
     if (verb == "volume") return argc == 4;
-    return argc == 2 && (verb == "stop" || verb == "pause" || verb == "eject" || verb == "load");
+    return argc == 2 && (verb == "drives" || verb == "stop" || verb == "pause" || verb == "eject" || verb == "load");
 }
 
 const char* ModeName(DWORD mode) {
@@ -67,6 +70,21 @@ DWORD Act(UINT device, int argc, char** argv) {
     return MCIERR_UNRECOGNIZED_COMMAND;
 }
 
+// One line per drive: its device, what it says it is, and whether a disc is in.
+int PrintDrives() {
+    auto drives = cdaudio::ListDrives();
+    if (drives.empty()) {
+        std::printf("no CD-ROM drive found\n");
+        return 0;
+    }
+    for (const auto& drive : drives) {
+        std::string name = drive.vendor + (drive.vendor.empty() || drive.model.empty() ? "" : " ") + drive.model;
+        std::printf("drive: %s%s%s, %s\n", drive.device.c_str(), name.empty() ? "" : ", ", name.c_str(),
+                    !drive.disc ? "no disc" : drive.audio ? "audio disc" : "data disc");
+    }
+    return 0;
+}
+
 void Print(UINT device) {
     DWORD mode = 0, position = 0, tracks = 0, length = 0, volume = 0;
     Status(device, MCI_STATUS_MODE, &mode);
@@ -103,6 +121,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     platform::UseFolderNames(suite::Folders());
+    if (argc == 2 && std::string(argv[1]) == "drives") return PrintDrives();
     cdaudio::SharedDriveGuard drive;
     MCI_OPEN_PARMS open;
     open.lpstrDeviceType = "CDAUDIO";
@@ -112,7 +131,7 @@ int main(int argc, char** argv) {
     if (result != 0) {
         // What the client found on the way (no answer in time, refused, the
         // server's last words when it exited), not a guess.
-        std::string found = info ? "" : cdaudio::ServerProblem();
+        std::string found = info ? cdaudio::ServerError(info) : cdaudio::ServerProblem();
         std::fprintf(stderr, "sorvane-cdstatus: cannot open the CD device (error %u)%s%s\n", result,
                      found.empty() ? "" : ": ", found.c_str());
         return 2;

@@ -28,6 +28,7 @@ public:
     UINT GetVolume(UINT deviceId, DWORD* volume) override;
     UINT SetVolume(UINT deviceId, DWORD volume) override;
     std::optional<ServerInfo> Info();
+    std::string OpenProblem() override;
 
 private:
     struct Instance {
@@ -50,6 +51,7 @@ private:
     ServerConnection connection_;
     std::map<UINT, Instance> instances_;
     UINT nextLocal_ = 1;
+    std::string openProblem_;  // guarded by mapMutex_
 };
 
 }  // namespace
@@ -79,6 +81,13 @@ DWORD SharedDrive::SendCommand(UINT deviceId, UINT message, DWORD flags, void* p
 DWORD SharedDrive::Open(MCI_OPEN_PARMS* params) {
     if (DWORD refused = CheckDeviceType(params)) return refused;
     auto reply = Call(wire::OpenRequest());
+    // The server says why its drive could not be loaded in its info's
+    // "error:" line; a server that cannot be reached, ServerProblem.
+    std::string problem = !reply ? ServerProblem() : reply->result == 0 ? "" : ServerError(Info());
+    {
+        std::lock_guard lock(mapMutex_);
+        openProblem_ = problem;
+    }
     if (!reply) return MCIERR_HARDWARE_GONE;
     if (reply->result != 0) return reply->result;
     std::lock_guard lock(mapMutex_);
@@ -178,6 +187,11 @@ UINT SharedDrive::GetVolume(UINT deviceId, DWORD* volume) {
 UINT SharedDrive::SetVolume(UINT deviceId, DWORD volume) {
     auto reply = Call(wire::AuxSetVolumeRequest(deviceId, volume));
     return reply ? reply->result : MMSYSERR_NODRIVER;
+}
+
+std::string SharedDrive::OpenProblem() {
+    std::lock_guard lock(mapMutex_);
+    return openProblem_;
 }
 
 std::optional<ServerInfo> SharedDrive::Info() {

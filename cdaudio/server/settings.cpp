@@ -2,7 +2,10 @@
 
 #include <strings.h>
 
+#include <cstdlib>
+
 #include "cdaudio/engine/sim_driver.h"
+#include "cdaudio/server/drive_chooser.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 
@@ -33,6 +36,14 @@ DriveConfig DriveConfig::Image(std::string cuePath, Output output) {
     return config;
 }
 
+DriveConfig DriveConfig::Drive(std::shared_ptr<CdioAccess> access, Output output) {
+    DriveConfig config;
+    config.driver = Kind::Drive;
+    config.access = std::move(access);
+    config.output = output;
+    return config;
+}
+
 std::string DemoImagePath() { return (platform::BundledDataDirectory() / "demo" / "demo.cue").string(); }
 
 DriveConfig ReadPlatformSettings() {
@@ -42,18 +53,29 @@ DriveConfig ReadPlatformSettings() {
     else if (Is(driver, "image")) config.driver = DriveConfig::Kind::Image;
     else if (Is(driver, "sim")) config.driver = DriveConfig::Kind::Sim;
     config.device = Read("Device");
+    // The drive the desktop offered the player a disc in, for the server
+    // that player starts.
+    if (const char* offered = std::getenv("SORVANE_CD_DEVICE"); offered && *offered) config.device = offered;
     config.image = Read("Image");
     config.sim = Read("Sim");
     std::string output = Read("Output", "auto");
     if (Is(output, "null")) config.output = DriveConfig::Output::Null;
     else if (Is(output, "wav")) config.output = DriveConfig::Output::Wav;
     config.wavFile = Read("WavFile");
+    std::string speed = Read("ReadSpeed");
+    char* end = nullptr;
+    long value = std::strtol(speed.c_str(), &end, 10);
+    if (!speed.empty() && end && (*end == '\0' || *end == 'x' || *end == 'X') && value >= 0 && value <= 100)
+        config.drive.readSpeed = static_cast<int>(value);
+    if (auto mode = ParseParanoiaMode(Read("Paranoia"))) config.drive.paranoia = *mode;
     return config;
 }
 
 DriverResult LoadDriver(const DriveConfig& config) {
     switch (config.driver) {
-    case DriveConfig::Kind::Drive: return OpenDriveDriver(config.device);
+    case DriveConfig::Kind::Drive:
+        if (config.access) return OpenDriveDriver(config.access, config.drive);
+        return OpenDriveDriver(config.device, config.drive);
     case DriveConfig::Kind::Image:
         if (config.image.empty()) return {nullptr, "no disc image named (key Image in section [CD])"};
         return OpenImageDriver(config.image);
@@ -66,8 +88,11 @@ DriverResult LoadDriver(const DriveConfig& config) {
     }
     default: break;
     }
-    if (auto drive = FindFirstDrive()) return OpenDriveDriver(*drive);
-    return OpenImageDriver(DemoImagePath());
+    // A drive named in the settings is taken even while it is empty.
+    if (!config.device.empty()) return OpenDriveDriver(config.device, config.drive);
+    DriveOptions options = config.drive;
+    return ChooseDriver({ListDrives, [options](const std::string& device) { return OpenDriveDriver(device, options); },
+                         [] { return OpenImageDriver(DemoImagePath()); }});
 }
 
 std::unique_ptr<AudioOutput> OpenOutput(const DriveConfig& config, std::string* note) {

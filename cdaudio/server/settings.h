@@ -18,7 +18,9 @@ struct DriveConfig {
     enum class Output { Auto, Null, Wav, Capture };
 
     Kind driver = Kind::Default;  // Default: the first real drive, else the bundled demo image
-    std::string device;           // drive: device path, empty for the first drive
+    std::string device;           // drive: device path (or a disc image in its place), empty: choose one
+    std::shared_ptr<CdioAccess> access;  // drive: a handle given directly (tests put faults in it)
+    DriveOptions drive;           // drive: read speed and paranoia
     std::string image;            // image: path of a .cue
     std::string sim;              // sim: path of a sim file
     std::optional<SimDisc> simDisc;  // sim: a disc given directly instead of a file
@@ -28,9 +30,12 @@ struct DriveConfig {
 
     static DriveConfig Sim(SimDisc disc, Output output = Output::Capture);
     static DriveConfig Image(std::string cuePath, Output output = Output::Capture);
+    static DriveConfig Drive(std::shared_ptr<CdioAccess> access, Output output = Output::Capture);
 };
 
-// [CD] Driver = drive | image | sim, Device, Image, Sim, Output = auto | null | wav, WavFile.
+// [CD] Driver = drive | image | sim, Device, Image, Sim, Output = auto | null | wav, WavFile,
+// ReadSpeed = a number (0: the drive's own), Paranoia = full | overlap | off. SORVANE_CD_DEVICE in the
+// environment names the drive instead of Device.
 DriveConfig ReadPlatformSettings();
 std::string DemoImagePath();
 

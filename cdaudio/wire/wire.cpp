@@ -218,3 +218,18 @@ Reply InfoReply(const ServerInfo& info) {
 ServerInfo ReadInfo(const Reply& reply) { return {static_cast<int>(reply.fields[0]), reply.text}; }
 
 }  // namespace cdaudio::wire
+
+namespace cdaudio {
+
+std::string ServerError(const std::optional<ServerInfo>& info) {
+    if (!info) return {};
+    const std::string key = "error: ";
+    size_t at = info->text.rfind("\n" + key);
+    if (at != std::string::npos) ++at;
+    else if (info->text.compare(0, key.size(), key) == 0) at = 0;
+    else return {};
+    size_t end = info->text.find('\n', at);
+    return info->text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+}  // namespace cdaudio

@@ -88,6 +88,10 @@ struct ServerInfo {
     std::string text;  // "driver: ...", "output: ...", "error: ..." lines
 };
 
+// What an info's "error: " line says (why the drive could not be loaded);
+// empty without one.
+std::string ServerError(const std::optional<ServerInfo>& info);
+
 namespace wire {
 
 Request PingRequest();
