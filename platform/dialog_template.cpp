@@ -8,6 +8,7 @@
 
 #include "resources.h"
 #include "text.h"
+#include "combo_box.h"
 #include "winapi.h"
 
 namespace platform {
@@ -33,11 +34,12 @@ constexpr std::pair<std::string_view, DWORD> kStyleNames[] = {
     {"SS_LEFT", SS_LEFT},             {"SS_CENTER", SS_CENTER},
     {"SS_RIGHT", SS_RIGHT},           {"SS_ICON", SS_ICON},
     {"SBS_HORZ", SBS_HORZ},           {"SBS_VERT", SBS_VERT},
+    {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST},
     {"WS_OVERLAPPED", WS_OVERLAPPED},
 };
 
-constexpr std::array<std::string_view, 9> kControlClasses{
-    "BorBtn", "BorCheck", "BorShade", "BorStatic", "BUTTON", "EDIT", "LISTBOX", "SCROLLBAR", "STATIC"};
+constexpr std::array<std::string_view, 10> kControlClasses{
+    "BorBtn", "BorCheck", "BorShade", "BorStatic", "BUTTON", "COMBOBOX", "EDIT", "LISTBOX", "SCROLLBAR", "STATIC"};
 
 struct Token {
     enum Kind { Word, Text, Bar } kind;

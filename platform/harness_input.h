@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// A click (press and release) on one line of a list box, scrolled into view.
+// A click (press and release) on one line of a list box, scrolled into view;
+// a drop-down list is opened first and the line clicked in the list it drops.
 void ClickLine(Harness& harness, HWND list, int line);
 
 }  // namespace platform

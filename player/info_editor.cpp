@@ -7,6 +7,7 @@
 
 #include "cddb/collection.h"
 #include "names/musicbrainz_disc_id.h"
+#include "platform/combo_box.h"
 #include "platform/files.h"
 #include "platform/user_folders.h"
 #include "player/cddb_names.h"
@@ -92,8 +93,8 @@ void TInfoEditor::Command(int id, int notifyCode) {
     case IdNext: Step(+1); break;
     case IdPrev: Step(-1); break;
     case IdAnswers:
-        if (notifyCode == LBN_SELCHANGE)
-            ChooseAnswer(static_cast<int>(SendDlgItemMessage(Handle(), IdAnswers, LB_GETCURSEL, 0, 0)), true);
+        if (notifyCode == CBN_SELCHANGE)
+            ChooseAnswer(static_cast<int>(SendDlgItemMessage(Handle(), IdAnswers, CB_GETCURSEL, 0, 0)), true);
         break;
     case IdAddToMusicBrainz:
         if (LookupToc && OpenPage) OpenPage(names::MusicBrainzAttachUrl(OnlineSettings().MusicBrainzUrl, *LookupToc));
@@ -300,10 +301,10 @@ void TInfoEditor::NamesFound(WPARAM ticket) {
 }
 
 void TInfoEditor::ShowAnswers() {
-    SendDlgItemMessage(Handle(), IdAnswers, LB_RESETCONTENT, 0, 0);
+    SendDlgItemMessage(Handle(), IdAnswers, CB_RESETCONTENT, 0, 0);
     for (const names::TCandidate& answer : Answers) {
         std::string line = AnswerLine(answer);
-        SendDlgItemMessage(Handle(), IdAnswers, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        SendDlgItemMessage(Handle(), IdAnswers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     }
 }
 
@@ -313,7 +314,7 @@ void TInfoEditor::ShowAnswers() {
 // the user picks fills every field.
 void TInfoEditor::ChooseAnswer(int index, bool userChose) {
     if (index < 0 || static_cast<std::size_t>(index) >= Answers.size()) return;
-    if (!userChose) SendDlgItemMessage(Handle(), IdAnswers, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    if (!userChose) SendDlgItemMessage(Handle(), IdAnswers, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     const names::TCandidate& answer = Answers[static_cast<std::size_t>(index)];
     CacheAnswer(answer);
     if (!ShowsRecord || ShownKey != LookupKey || (!userChose && StoredSinceArrival)) return;
@@ -349,7 +350,7 @@ void TInfoEditor::ForgetAnswers() {
     Online.Forget();
     Answers.clear();
     LookupToc.reset();
-    SendDlgItemMessage(Handle(), IdAnswers, LB_RESETCONTENT, 0, 0);
+    SendDlgItemMessage(Handle(), IdAnswers, CB_RESETCONTENT, 0, 0);
     ShowWindow(GetDlgItem(Handle(), IdAddToMusicBrainz), SW_HIDE);
     SetStatus("");
 }

@@ -73,7 +73,40 @@ private:
     ButtonWidget* button_;
 };
 
+// The toolkit's own description of a combo box on Linux names it by its
+// chosen line; a reader should hear the label before it, then the line.
+class ComboAccessible : public ControlAccessible {
+public:
+    explicit ComboAccessible(ComboWidget* combo) : ControlAccessible(combo, QAccessible::ComboBox, combo->Handle()), combo_(combo) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) return combo_->currentText();
+        return ControlAccessible::text(kind);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = combo_->view()->isVisible();
+        return s;
+    }
+
+    QStringList actionNames() const override { return QStringList{showMenuAction()} + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString& name) override {
+        if (name == showMenuAction() || name == pressAction()) {
+            if (combo_->isEnabled()) combo_->showPopup();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    ComboWidget* combo_;
+};
+
 QAccessibleInterface* Describe(const QString& className, QObject* object) {
+    if (auto* combo = dynamic_cast<ComboWidget*>(object)) return new ComboAccessible(combo);
     // The layer's widgets declare no class of their own to the toolkit:
     // they all arrive here as plain widgets.
     if (className != QLatin1String("QWidget") || !object || !object->isWidgetType()) return nullptr;

@@ -413,6 +413,7 @@ QWidget* CreateControl(WindowImpl& control, QWidget* parent, const ControlTempla
     // These show no text that names them: the label before them does.
     QWidget* field = SameTextNoCase(cls, "EDIT")        ? Make<EditWidget>(control, parent)
                      : SameTextNoCase(cls, "LISTBOX")   ? Make<ListWidget>(control, parent)
+                     : SameTextNoCase(cls, "COMBOBOX")  ? Make<ComboWidget>(control, parent)
                      : SameTextNoCase(cls, "SCROLLBAR") ? Make<ScrollWidget>(control, parent)
                                                         : nullptr;
     if (field) field->setAccessibleName(NameFromLabel(control));

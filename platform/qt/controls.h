@@ -1,5 +1,6 @@
 // The control widgets of the window layer.
 #pragma once
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
@@ -7,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/qt/internal.h"
 
@@ -149,6 +151,23 @@ private:
     bool sorted_;
     bool notify_;
     bool selecting_ = false;
+};
+
+class ComboWidget : public QComboBox, public ControlWidget {
+public:
+    ComboWidget(WindowImpl& window, QWidget* parent);
+    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void FontChanged() override;
+
+    HWND Handle() const { return hwnd_; }
+
+private:
+    bool Answer(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    const std::string& Line(int row) const;
+    void ShowChosenAsText();
+    void FitClosedHeight();
+    HWND hwnd_;
+    std::vector<std::string> lines_;  // in the code page, as the owner gave them
 };
 
 class ScrollWidget : public QScrollBar, public ControlWidget {

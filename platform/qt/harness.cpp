@@ -1,8 +1,11 @@
 // The test harness: offscreen toolkit, manual clock, recorded dialogs.
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <algorithm>
 #include <map>
 
@@ -225,11 +228,17 @@ void Harness::MouseUp(HWND control) {
 }
 
 void ClickLine(Harness& harness, HWND list, int line) {
-    auto* view = qobject_cast<QListWidget*>(WidgetOf(list));
-    QListWidgetItem* item = view ? view->item(line) : nullptr;
-    if (!item) return;
-    view->scrollToItem(item);
-    QPointF at = view->visualItemRect(item).center();
+    QAbstractItemView* view = qobject_cast<QListWidget*>(WidgetOf(list));
+    // A drop-down list is opened first: its lines lie in the list it drops.
+    if (auto* combo = qobject_cast<QComboBox*>(WidgetOf(list))) {
+        combo->showPopup();
+        harness.Pump();
+        view = combo->view();
+    }
+    QModelIndex item = view ? view->model()->index(line, 0, view->rootIndex()) : QModelIndex();
+    if (!item.isValid()) return;
+    view->scrollTo(item);
+    QPointF at = view->visualRect(item).center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
@@ -270,7 +279,15 @@ bool Harness::Screenshot(HWND window, const std::string& pngPath) {
     QWidget* widget = WidgetOf(window);
     if (!widget) return false;
     Pump();
-    return widget->grab().save(QString::fromStdString(pngPath), "PNG");
+    QPixmap shot = widget->grab();
+    // An open drop-down list is a window of its own: it is painted over the
+    // window it drops from, where the user sees it.
+    QPainter painter(&shot);
+    for (QWidget* popup : widget->findChildren<QWidget*>())
+        if (popup->isWindow() && popup->isVisible() && popup->windowType() == Qt::Popup)
+            painter.drawPixmap(widget->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+    painter.end();
+    return shot.save(QString::fromStdString(pngPath), "PNG");
 }
 
 }  // namespace platform

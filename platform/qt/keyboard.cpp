@@ -27,7 +27,9 @@ bool IsLabel(const WindowImpl& c) {
     return isStatic && (c.style & 0xF) != SS_ICON && !(c.style & SS_NOPREFIX);
 }
 
-bool TakesCharacters(const WindowImpl& c) { return c.className == "EDIT" || c.className == "LISTBOX"; }
+bool TakesCharacters(const WindowImpl& c) {
+    return c.className == "EDIT" || c.className == "LISTBOX" || c.className == "COMBOBOX";
+}
 
 bool Usable(const WindowImpl& c) { return c.widget && c.widget->isEnabled() && !c.widget->isHidden(); }
 

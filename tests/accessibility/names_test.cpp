@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/combo_box.h"
 #include "platform/control_names.h"
 #include "platform/harness.h"
 #include "platform/qt/internal.h"
@@ -48,6 +49,7 @@ TEST(ScreenReaderNames, EveryControlHasItsRoleAndTheNameItShows) {
         {17, QAccessible::StaticText, "00", "a field the program has not named reads its text"},
         {18, QAccessible::Separator, "", "a rule"},
         {19, QAccessible::Grouping, "", "a frame"},
+        {23, QAccessible::ComboBox, "Answers", "a drop-down list, named by its label, not by the line it shows"},
     };
     for (const Case& c : cases) {
         QAccessibleInterface* control = Describe(dialog.Handle(), c.id);
@@ -55,6 +57,10 @@ TEST(ScreenReaderNames, EveryControlHasItsRoleAndTheNameItShows) {
         EXPECT_EQ(control->role(), c.role) << c.id << ": " << c.why;
         EXPECT_EQ(control->text(QAccessible::Name).toStdString(), c.name) << c.id << ": " << c.why;
     }
+    SendDlgItemMessage(dialog.Handle(), 23, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Best answer"));
+    SendDlgItemMessage(dialog.Handle(), 23, CB_SETCURSEL, 0, 0);
+    EXPECT_EQ(Name(dialog.Handle(), 23), "Answers");
+    EXPECT_EQ(Describe(dialog.Handle(), 23)->text(QAccessible::Value).toStdString(), "Best answer");
     WindowImpl* frame = WindowImpl::Find(dialog.Handle());
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(frame->widget.data());
     EXPECT_EQ(window->role(), QAccessible::Window);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/combo_box.h"
 #include "platform/harness.h"
 #include "platform/harness_input.h"
 #include "platform/window.h"
@@ -123,6 +124,62 @@ TEST(Controls, LowerCaseEditLowersEveryTypedLetter) {
     char text[16];
     GetWindowText(edit, text, sizeof text);
     EXPECT_STREQ(text, "old \xE9t\xE9");
+}
+
+// The drop-down list answers the program's messages in the order its lines
+// were added; only a line the user chooses is told to the owner.
+TEST(Controls, DropDownListAnswersItsMessagesAndTellsTheUsersChoice) {
+    platform::Harness h;
+    struct TCombo : TDialog {
+        TCombo() : TDialog(nullptr, "ComboDlg") {}
+        std::vector<std::pair<int, LRESULT>> told;  // notification, CB_GETCURSEL when told
+        void Command(int id, int code) override { told.emplace_back(code, SendDlgItemMessage(Handle(), id, CB_GETCURSEL, 0, 0)); }
+    } dialog;
+    ASSERT_TRUE(dialog.Create());
+    ShowWindow(dialog.Handle(), SW_SHOW);
+    HWND combo = GetDlgItem(dialog.Handle(), 20);
+    auto send = [combo](UINT message, WPARAM w = 0, LPARAM l = 0) { return SendMessage(combo, message, w, l); };
+    EXPECT_EQ(send(CB_GETCURSEL), CB_ERR) << "empty, nothing is chosen";
+    for (const char* line : {"Zed - First", "abba - Second", "\xC9" "dith - Third"})
+        send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    EXPECT_EQ(send(CB_GETCURSEL), CB_ERR) << "adding lines chooses none";
+
+    struct Case { UINT message; WPARAM w; LRESULT expected; const char* text; };
+    const Case cases[] = {
+        {CB_GETCOUNT, 0, 3, nullptr},
+        {CB_GETLBTEXT, 0, 11, "Zed - First"},  // unsorted: the order they came in
+        {CB_GETLBTEXT, 2, 13, "\xC9" "dith - Third"},  // the code page's bytes come back as given
+        {CB_GETLBTEXT, 3, CB_ERR, nullptr},
+        {CB_GETLBTEXTLEN, 1, 13, nullptr},
+        {CB_SETCURSEL, 1, 1, nullptr},
+        {CB_GETCURSEL, 0, 1, nullptr},
+        {CB_SETCURSEL, 7, CB_ERR, nullptr},
+        {CB_GETCURSEL, 0, CB_ERR, nullptr},  // a line out of range clears the choice
+        {CB_SETCURSEL, 2, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        char text[64] = "";
+        LPARAM l = c.message == CB_GETLBTEXT ? reinterpret_cast<LPARAM>(text) : 0;
+        EXPECT_EQ(send(c.message, c.w, l), c.expected) << std::hex << c.message << " " << c.w;
+        if (c.text) {
+            EXPECT_STREQ(text, c.text) << c.w;
+        }
+    }
+    char shown[64];
+    GetWindowText(combo, shown, sizeof shown);
+    EXPECT_STREQ(shown, "\xC9" "dith - Third") << "the box's text is the line it shows";
+    EXPECT_TRUE(dialog.told.empty()) << "choices the program makes are not told";
+
+    platform::ClickLine(h, combo, 0);
+    SetFocus(combo);
+    h.KeyDown(combo, VK_DOWN);
+    h.KeyUp(combo, VK_DOWN);
+    EXPECT_EQ(dialog.told, (std::vector<std::pair<int, LRESULT>>{{CBN_SELCHANGE, 0}, {CBN_SELCHANGE, 1}}));
+    EXPECT_FALSE(send(CB_GETDROPPEDSTATE)) << "choosing a line closes the list";
+
+    send(CB_RESETCONTENT);
+    EXPECT_EQ(send(CB_GETCOUNT), 0);
+    EXPECT_EQ(send(CB_GETCURSEL), CB_ERR);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "loopback_server.h"
+#include "platform/combo_box.h"
+#include "platform/harness_input.h"
 #include "platform/profile.h"
 #include "player/player_ids.h"
 #include "tests/player/player_fixture.h"
@@ -47,20 +49,16 @@ protected:
     std::vector<std::string> Answers() const {
         std::vector<std::string> lines;
         HWND list = GetDlgItem(Editor(), IdAnswers);
-        LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
+        LRESULT count = SendMessage(list, CB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i) {
             char line[256] = "";
-            SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
+            SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
             lines.emplace_back(line);
         }
         return lines;
     }
-    void Choose(int index) {
-        HWND list = GetDlgItem(Editor(), IdAnswers);
-        SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-        SendMessage(Editor(), WM_COMMAND, MAKELONG(IdAnswers, LBN_SELCHANGE), static_cast<LPARAM>(list));
-        h_.Pump();
-    }
+    // As the user does: the list dropped and the answer clicked.
+    void Choose(int index) { platform::ClickLine(h_, GetDlgItem(Editor(), IdAnswers), index); }
     std::vector<std::string> Fields() const {
         return {Text(Editor(), IdArtist), Text(Editor(), IdTitle), Text(Editor(), IdTrackName)};
     }

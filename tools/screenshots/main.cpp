@@ -15,6 +15,7 @@
 
 #include "cdaudio/testing/test_drive.h"
 #include "platform/auxvol.h"
+#include "platform/combo_box.h"
 #include "platform/files.h"
 #include "platform/harness.h"
 #include "player/about_dialog.h"
@@ -118,7 +119,8 @@ bool DemoDiscEditor(const fs::path& out) {
 }
 
 // An unknown disc named from the internet: three answers in the editor's
-// list, from a server on the loopback interface standing in for MusicBrainz.
+// drop-down list, shown open, from a server on the loopback interface
+// standing in for MusicBrainz.
 bool OnlineNamesEditor(const fs::path& out) {
     auto release = [](const char* artist, const char* title, const char* date, const char* country) {
         return std::string(R"({"status":"Official","title":")") + title + R"(","date":")" + date +
@@ -139,11 +141,12 @@ bool OnlineNamesEditor(const fs::path& out) {
     ShowWindow(player.Handle(), SW_SHOW);
     s.Wait(600);
     HWND editor = player.InfoEditor()->Handle();
-    for (int i = 0; i < 500 && SendDlgItemMessage(editor, 106, LB_GETCOUNT, 0, 0) <= 0; ++i) {
+    for (int i = 0; i < 500 && SendDlgItemMessage(editor, 106, CB_GETCOUNT, 0, 0) <= 0; ++i) {
         s.harness.Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     SendMessage(editor, WM_ACTIVATE, WA_ACTIVE, 0);
+    SendDlgItemMessage(editor, 106, CB_SHOWDROPDOWN, TRUE, 0);  // the answers, dropped
     return s.Shot(editor, out / "info-editor-online.png");
 }
 
