@@ -14,13 +14,21 @@ void SetMciBackend(std::shared_ptr<MciBackend> newBackend) {
     backend = std::move(newBackend);
 }
 
+namespace {
+std::shared_ptr<MciBackend> Installed() {
+    std::lock_guard lock(mutex);
+    return backend;
+}
+}  // namespace
+
 std::string MciOpenProblem() {
-    std::shared_ptr<MciBackend> target;
-    {
-        std::lock_guard lock(mutex);
-        target = backend;
-    }
+    auto target = Installed();
     return target ? target->OpenProblem() : std::string();
+}
+
+std::string MciOutputProblem() {
+    auto target = Installed();
+    return target ? target->OutputProblem() : std::string();
 }
 
 void SetMciNotifySink(MciNotifySink newSink) {

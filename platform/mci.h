@@ -157,6 +157,10 @@ public:
     // Why the last MCI_OPEN failed, in the device's own words; empty when it
     // did not fail or the device gave no reason.
     virtual std::string OpenProblem() { return {}; }
+    // Why the device's sound reaches no one, in a few words; empty when it
+    // goes where it should or the device cannot tell. May ask the device, so
+    // callers ask now and then rather than on every poll.
+    virtual std::string OutputProblem() { return {}; }
 };
 
 // Where notifications go: by default MM_MCINOTIFY(code, deviceId) is posted to
@@ -170,5 +174,7 @@ void MciNotify(HWND callback, WPARAM code, UINT deviceId);
 void SetMciBackend(std::shared_ptr<MciBackend> backend);
 // The installed device's OpenProblem.
 std::string MciOpenProblem();
+// The installed device's OutputProblem.
+std::string MciOutputProblem();
 
 }  // namespace platform

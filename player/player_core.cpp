@@ -8,6 +8,12 @@
 
 using namespace player;
 
+namespace {
+// About every three seconds while the drive plays: the device answers from
+// another process, so it is not asked on every tick.
+constexpr int SoundCheckPolls = 3000 / static_cast<int>(StatusPeriodMs);
+}  // namespace
+
 TPlayerCore::TPlayerCore(TPlayerView& view)
     : View(view), PpRepeat(Cd, [this](const char* text) { View.ShowStatusLine1(text); }) {}
 
@@ -85,6 +91,29 @@ void TPlayerCore::Poll() {
         View.ShowPosition(MCI_TMSF_MINUTE(position), seconds);
     }
     LastSecond = seconds;
+    CheckSound();
+}
+
+// A play whose sound reaches no sound server is silent: status line 1 says
+// so once per loss, unless the queue's text holds it, and the usual text is
+// back when the sound is.
+void TPlayerCore::CheckSound() {
+    if (LastMode != MCI_MODE_PLAY) {
+        SoundCheckIn = 0;  // the next play is checked as it starts
+        return;
+    }
+    if (SoundCheckIn-- > 0) return;
+    SoundCheckIn = SoundCheckPolls - 1;
+    std::string problem = platform::MciOutputProblem();
+    bool lost = !problem.empty(), wasLost = !SoundProblem.empty();
+    SoundProblem = problem;
+    if (lost && !wasLost && !QueueOn) {
+        View.ShowStatusLine1(("No sound: " + problem).c_str());
+        SoundNoteShown = true;
+    } else if (!lost && wasLost && SoundNoteShown) {
+        SoundNoteShown = false;
+        UpdateTrackInfo();
+    }
 }
 
 void TPlayerCore::ModeChanged(DWORD mode) {

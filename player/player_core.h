@@ -7,6 +7,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "cdpanel/cd_audio.h"
 #include "player/cddb_names.h"
@@ -76,6 +77,7 @@ private:
     DWORD UpdateTrackInfo();
     void UpdateDiscInfo();
     bool NoDisc() const;
+    void CheckSound();
 
     // Transport.
     void PlayTrack(BYTE track);
@@ -128,4 +130,9 @@ private:
     // what follows must not pick track 1 again, or it would start over without
     // end.
     bool PassingTrackOne = false;
+    // What the device last said of its sound ("" while it is heard), whether
+    // status line 1 was given the note, and the polls until it is asked again.
+    std::string SoundProblem;
+    bool SoundNoteShown = false;
+    int SoundCheckIn = 0;
 };

@@ -29,6 +29,7 @@ public:
     UINT SetVolume(UINT deviceId, DWORD volume) override;
     std::optional<ServerInfo> Info();
     std::string OpenProblem() override;
+    std::string OutputProblem() override;
 
 private:
     struct Instance {
@@ -194,10 +195,32 @@ std::string SharedDrive::OpenProblem() {
     return openProblem_;
 }
 
+// A server that cannot be reached is not an output's problem: the commands
+// already fail and say so.
+std::string SharedDrive::OutputProblem() {
+    auto info = Info();
+    return info ? InfoOutputProblem(info->text) : std::string();
+}
+
 std::optional<ServerInfo> SharedDrive::Info() {
     auto reply = Call(wire::InfoRequest());
     if (!reply) return std::nullopt;
     return wire::ReadInfo(*reply);
+}
+
+// The server's outputs say "(no sound)" while a lost sound server is sought
+// again, and the null output, taken when none answered at the start, begins
+// with "no sound".
+std::string InfoOutputProblem(const std::string& infoText) {
+    const std::string key = "output: ";
+    size_t at = infoText.compare(0, key.size(), key) == 0 ? 0 : infoText.find("\n" + key);
+    if (at == std::string::npos) return {};
+    if (infoText[at] == '\n') ++at;
+    size_t end = infoText.find('\n', at);
+    std::string output = infoText.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+    if (output.rfind("sound server lost", 0) == 0) return "sound server lost";
+    if (output.rfind("no sound", 0) == 0 || output.find("(no sound)") != std::string::npos) return "no sound server";
+    return {};
 }
 
 namespace {

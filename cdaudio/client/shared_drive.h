@@ -4,6 +4,7 @@
 // every program shares. Most programs hold a SharedDriveGuard instead.
 #pragma once
 #include <optional>
+#include <string>
 
 #include "cdaudio/wire/wire.h"
 
@@ -17,6 +18,10 @@ void UseSharedDrive();
 // could not be loaded); nullopt when UseSharedDrive was not called or no
 // server can be reached.
 std::optional<ServerInfo> SharedDriveInfo();
+
+// What an info's "output: " line says of sound that reaches no sound server,
+// in a few words for a status line; empty when the sound goes where it should.
+std::string InfoOutputProblem(const std::string& infoText);
 
 // Removes whichever MCI and volume backends were installed, the shared
 // drive's or a test's (the shared drive's connection closes once the

@@ -1,19 +1,46 @@
 #include "cdaudio/testing/local_drive.h"
 
+#include <atomic>
+
+#include "cdaudio/client/shared_drive.h"
 #include "cdaudio/wire/device_type.h"
 
 namespace cdaudio {
 
+// The configured output, with a sound server that a test can take away: the
+// samples are then dropped and the output describes itself as the sound
+// server's output does while it connects again.
+class LosableOutput : public AudioOutput {
+public:
+    explicit LosableOutput(std::unique_ptr<AudioOutput> inner) : inner_(std::move(inner)) {}
+    void Write(const int16_t* samples, size_t frames) override {
+        if (!lost_) inner_->Write(samples, frames);
+    }
+    std::string Describe() const override {
+        return lost_ ? "sound server lost, connecting again (no sound)" : inner_->Describe();
+    }
+    void SetLost(bool lost) { lost_ = lost; }
+    AudioOutput* Inner() const { return inner_.get(); }
+
+private:
+    std::unique_ptr<AudioOutput> inner_;
+    std::atomic<bool> lost_{false};
+};
+
 LocalDrive::LocalDrive(const DriveConfig& config) {
     auto loaded = LoadDriver(config);
     loadError_ = loaded.error;
-    auto output = OpenOutput(config, &outputNote_);
-    capture_ = dynamic_cast<CaptureOutput*>(output.get());
+    auto output = std::make_unique<LosableOutput>(OpenOutput(config, &outputNote_));
+    output_ = output.get();
+    capture_ = dynamic_cast<CaptureOutput*>(output->Inner());
     sim_ = dynamic_cast<SimDriver*>(loaded.driver.get());
     HostOptions options;
     options.threads = false;
     host_ = std::make_unique<DeviceHost>(std::move(loaded.driver), std::move(output), std::move(options));
 }
+
+void LocalDrive::SetSoundServerLost(bool lost) { output_->SetLost(lost); }
+std::string LocalDrive::OutputProblem() const { return InfoOutputProblem("output: " + output_->Describe()); }
 
 LocalDrive::~LocalDrive() = default;
 

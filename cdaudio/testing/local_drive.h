@@ -17,6 +17,8 @@
 
 namespace cdaudio {
 
+class LosableOutput;
+
 class LocalDrive {
 public:
     explicit LocalDrive(const DriveConfig& config);
@@ -32,6 +34,11 @@ public:
     void SetVolume(DWORD volume);
     const std::string& LoadError() const { return loadError_; }  // empty when the driver loaded
     const std::string& OutputNote() const { return outputNote_; }
+    // The sound server going away and coming back, as the server's output
+    // sees it: while lost, nothing is played and the output says so.
+    void SetSoundServerLost(bool lost);
+    // What the device says of its output (InfoOutputProblem).
+    std::string OutputProblem() const;
 
     // The simulated disc (sim driver only, else nullptr) and what a user does
     // with the drive by hand. Each change is seen by the device at once.
@@ -53,6 +60,7 @@ private:
     std::string loadError_, outputNote_;
     SimDriver* sim_ = nullptr;          // owned by the host
     CaptureOutput* capture_ = nullptr;  // owned by the host
+    LosableOutput* output_ = nullptr;   // owned by the host
     std::unique_ptr<DeviceHost> host_;
 };
 

@@ -12,6 +12,7 @@ public:
     DWORD SendCommand(UINT deviceId, UINT message, DWORD flags, void* params) override {
         return drive_->SendCommand(deviceId, message, flags, params);
     }
+    std::string OutputProblem() override { return drive_->OutputProblem(); }
 
 private:
     std::shared_ptr<LocalDrive> drive_;

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "cdaudio/client/client.h"
+#include "cdaudio/client/shared_drive.h"
+#include "platform/mci.h"
 #include "cdaudio/wire/server_paths.h"
 #include "tests/cdaudio/server_folders.h"
 
@@ -162,6 +164,40 @@ TEST_F(CdAudioClient, AClosedConnectionFailsTheWaitingCallAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 400ms) << "the call waited out its bound";
     EXPECT_FALSE(connection.Stalled());
     EXPECT_FALSE(connection.Call(wire::PingRequest()));
+}
+
+// The player asks the shared drive what its output says; the answer comes
+// from the server's info, whose "output: " line each real output words its
+// own way.
+TEST(CdAudioSharedDrive, TheOutputProblemIsReadFromTheServersInfo) {
+    auto root = ::testing::MakeServerFolders("cdout-");
+    ScriptedServer server(platform::RuntimeDirectory());
+    UseSharedDrive();
+    struct Case {
+        const char* info;
+        const char* problem;
+    } cases[] = {
+        {"driver: sim\noutput: sound server lost, connecting again (no sound)", "sound server lost"},
+        {"driver: sim\noutput: no sound (null output)", "no sound server"},
+        {"output: no sound (null output)\nerror: no drive", "no sound server"},
+        {"driver: sim\noutput: sound server (PulseAudio), heard 40 ms after the display", ""},
+        {"driver: sim\noutput: WAV file /tmp/no sound.wav", ""},
+        {"driver: sim\nerror: output: no sound (null output)", ""},  // not an output line
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        auto asked = std::async(std::launch::async, [] { return platform::MciOutputProblem(); });
+        auto request = server.Next();
+        ASSERT_TRUE(request) << c.info;
+        EXPECT_EQ(request->kind, wire::Kind::Info);
+        wire::Reply reply = wire::InfoReply(ServerInfo{42, c.info});
+        reply.sequence = request->sequence;
+        server.Send(reply);
+        EXPECT_EQ(asked.get(), c.problem) << c.info;
+    }
+    UninstallDrive();
+    EXPECT_EQ(platform::MciOutputProblem(), "") << "no drive, nothing to say";
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace
