@@ -38,7 +38,8 @@ PLAYER_MAIN = {
 # The demo disc is not in the database yet: the editor opens by itself.
 PLAYER_EDITOR = {
     "known by": (PUSH, "next"),
-    "buttons": [(PUSH, "prev"), (PUSH, "next")],
+    "buttons": [(PUSH, "prev"), (PUSH, "next"), (PUSH, "Add this disc to MusicBrainz"),
+                (CHECK, "Look up names on the internet")],
     "also": [(TEXT, "Artist/group name"), (TEXT, "CD-title"), (TEXT, "Track name"), (LABEL, r"Track \d\d")],
 }
 SAVER_CONFIG = {
