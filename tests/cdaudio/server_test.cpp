@@ -190,7 +190,18 @@ TEST_F(CdAudioServer, KilledServerFailsTheNextCommandCleanlyOrIsRestarted) {
         EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
         for (int i = 0; i < 500 && !ProcessEnded(pid); ++i) std::this_thread::sleep_for(20ms);
         ASSERT_TRUE(ProcessEnded(pid));
-        ASSERT_EQ(Status(MCI_STATUS_MODE, &mode), 0u);  // the device id this program holds still works
+        // The device id this program holds works again, on a new server. A
+        // server just started by a call may miss that call's 500 ms on a busy
+        // machine (the call then fails cleanly): the next ones reach it.
+        DWORD answered = MCIERR_HARDWARE_GONE;
+        for (int i = 0; i < 20 && answered != 0; ++i) {
+            answered = Status(MCI_STATUS_MODE, &mode);
+            if (answered != 0) {
+                EXPECT_EQ(answered, static_cast<DWORD>(MCIERR_HARDWARE_GONE));
+                std::this_thread::sleep_for(250ms);
+            }
+        }
+        ASSERT_EQ(answered, 0u);
         EXPECT_EQ(mode, MCI_MODE_STOP);
         EXPECT_NE(ServerPid(), pid);
     }

@@ -44,9 +44,13 @@ done
 for f in "${expect[@]}"; do grep -qx "$f" "$tmp/files" || fail "the package lacks $f"; done
 
 # Small enough to download on a slow line: the demo disc is compressed.
+# (A sanitizer build's programs are twice their shipped size: its package is
+# made for the other checks, not for its size.)
 size=$(stat -c %s "$deb")
 echo "package size: $size bytes"
-[ "$size" -lt 8000000 ] || fail "the package takes $size bytes"
+if ! grep -q '^SORVANE_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  [ "$size" -lt 8000000 ] || fail "the package takes $size bytes"
+fi
 
 # What Debian's checker says: no error and no warning, nor the notes on
 # hardening and stripping (hardening only where the build asked for it).
