@@ -55,7 +55,10 @@ fi
 # What Debian's checker says: no error and no warning, nor the notes on
 # hardening and stripping (hardening only where the build asked for it).
 notes='hardening-no-relro|hardening-no-pie|binary-has-unneeded-section|unstripped-binary-or-object|desktop-mime-but-no-exec-code'
-grep -q '^SORVANE_HARDEN:BOOL=ON' "$build/CMakeCache.txt" && notes="$notes|hardening-no-bindnow|hardening-no-fortify-functions"
+# (A sanitizer build checks what the checked calls would and goes without them.)
+grep -q '^SORVANE_HARDEN:BOOL=ON' "$build/CMakeCache.txt" && notes="$notes|hardening-no-bindnow"
+grep -q '^SORVANE_HARDEN:BOOL=ON' "$build/CMakeCache.txt" && ! grep -q '^SORVANE_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" &&
+  notes="$notes|hardening-no-fortify-functions"
 lintian --no-tag-display-limit -I "$deb" >"$tmp/lintian.log" 2>&1
 grep -E "^(E|W): |^I: [^ ]+ ($notes)( |$)" "$tmp/lintian.log" && fail "lintian: $(grep -cE '^[EWI]: ' "$tmp/lintian.log") findings"
 
