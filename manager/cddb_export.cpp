@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <map>
 #include <ostream>
 
 #include "cddb/collection.h"
 #include "cddb/toc_file.h"
+#include "cdtime/msf.h"
 #include "safefile/safe_read.h"
 
 namespace {
@@ -15,11 +15,7 @@ namespace {
 // The key the player gave the disc: its length from track 1 to the lead-out,
 // as the drive reports it in MSF, and its track count.
 TDiscKey KeyOf(const cddb::TToc& toc) {
-    std::uint32_t frames = toc.LeadOut - toc.Offsets.front();
-    std::uint32_t minutes = std::min<std::uint32_t>(frames / (60 * cddb::FramesPerSecond), 255);
-    std::uint32_t seconds = frames / cddb::FramesPerSecond % 60;
-    return {minutes | seconds << 8 | (frames % cddb::FramesPerSecond) << 16,
-            static_cast<std::uint8_t>(toc.Offsets.size())};
+    return {cdtime::FramesToMsf(toc.LeadOut - toc.Offsets.front()), static_cast<std::uint8_t>(toc.Offsets.size())};
 }
 
 std::uint64_t KeyNumber(const TDiscKey& key) { return std::uint64_t{key.DiscLength} << 8 | key.TrackCount; }

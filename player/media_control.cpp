@@ -18,10 +18,9 @@ using platform::MediaVerb;
 
 namespace {
 
-constexpr int64_t FramesPerSecond = cdtime::FramesPerSecond;
 constexpr int64_t UsPerSecond = 1000000;
 
-int64_t FramesToUs(int64_t frames) { return frames * UsPerSecond / FramesPerSecond; }
+int64_t FramesToUs(int64_t frames) { return frames * UsPerSecond / cdtime::FramesPerSecond; }
 
 }  // namespace
 
@@ -228,7 +227,7 @@ void TMediaControl::SetPosition(const std::string& trackKey, int64_t positionUs)
 // The seek buttons' way: the target becomes the position, and the drive
 // plays from there when they are let go.
 void TMediaControl::SeekTo(int64_t positionUs) {
-    auto frames = static_cast<uint32_t>(positionUs * FramesPerSecond / UsPerSecond);
+    auto frames = static_cast<uint32_t>(positionUs * cdtime::FramesPerSecond / UsPerSecond);
     Core.PlayFromSeek(cdtime::FramesToTmsf(CurrentTrack(), frames));
     Refresh();
 }

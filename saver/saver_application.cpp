@@ -57,7 +57,7 @@ void TSaverApplication::IdleStep() {
     const double now = GetTickCount();
     if (now < NextFrameAt) return;
     Saver->DrawFrame();
-    constexpr double period = 1000.0 / FramesPerSecond;
+    constexpr double period = 1000.0 / PicturesPerSecond;
     NextFrameAt += period;
     if (NextFrameAt <= now) NextFrameAt = now + period;
 }

@@ -41,9 +41,9 @@ public:
     // program's exit code: 0, or 1 when the window to draw in was not there.
     int Run(platform::Application& app, int showCommand);
 
-    // Frames a second. The emblem has 16 pictures, so it turns once a second;
-    // the picture follows the drive within one frame.
-    static constexpr int FramesPerSecond = 16;
+    // Redraws a second. The emblem has 16 pictures, so it turns once a
+    // second; the picture follows the drive within one redraw.
+    static constexpr int PicturesPerSecond = 16;
 
     bool ConfigMode = false;
 

@@ -93,11 +93,11 @@ TEST_F(SaverTest, FramesArePaced) {
         }
         return drawn;
     };
-    EXPECT_EQ(frames(1000), TSaverApplication::FramesPerSecond);
-    EXPECT_LE(app.MillisecondsToNextFrame(), 1000u / TSaverApplication::FramesPerSecond + 1);
+    EXPECT_EQ(frames(1000), TSaverApplication::PicturesPerSecond);
+    EXPECT_LE(app.MillisecondsToNextFrame(), 1000u / TSaverApplication::PicturesPerSecond + 1);
     h_.Advance(std::chrono::milliseconds(5000));
     EXPECT_EQ(frames(1), 1);
-    EXPECT_GE(app.MillisecondsToNextFrame(), 1000u / TSaverApplication::FramesPerSecond - 2);
+    EXPECT_GE(app.MillisecondsToNextFrame(), 1000u / TSaverApplication::PicturesPerSecond - 2);
 }
 
 }  // namespace

@@ -28,13 +28,12 @@ namespace fs = std::filesystem;
 
 struct Session {
     platform::Harness harness;
-    std::shared_ptr<cdaudio::LocalDrive> drive;
+    cdaudio::ScopedLocalDrive drive;
 
     explicit Session(cdaudio::SimDisc disc)
         : Session(cdaudio::DriveConfig::Sim(std::move(disc), cdaudio::DriveConfig::Output::Null)) {}
-    explicit Session(const cdaudio::DriveConfig& config) {
-        drive = cdaudio::InstallLocalDrive(config);
-        harness.AddClockFollower([d = drive](uint64_t now) { d->AdvanceTo(now); });
+    explicit Session(const cdaudio::DriveConfig& config) : drive(config) {
+        harness.AddClockFollower([d = drive.Drive()](uint64_t now) { d->AdvanceTo(now); });
     }
     void Wait(int ms) { harness.Advance(std::chrono::milliseconds(ms)); }
     void Press(HWND window, int id) {
@@ -171,7 +170,6 @@ int main(int argc, char** argv) {
     bool ok = PlayerWindows(out);
     ok &= DemoDiscEditor(out);
     ok &= OnlineNamesEditor(out);
-    cdaudio::UninstallDrive();
     fs::current_path(out);
     fs::remove_all(scratch);
     return ok ? 0 : 1;

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "cdaudio/testing/test_drive.h"
+#include "cdpanel/cd_audio.h"
 #include "platform/files.h"
 #include "platform/harness.h"
 #include "platform/profile.h"
@@ -30,18 +31,13 @@ bool Shot(platform::Harness& harness, HWND window, const fs::path& file) {
 // The saver on a disc that plays track 2, a minute and five seconds in, then
 // the unlock prompt over it.
 bool SaverScreen(platform::Harness& h, const fs::path& out) {
-    auto drive = cdaudio::InstallLocalDrive(cdaudio::DriveConfig::Sim(
+    cdaudio::ScopedLocalDrive drive(cdaudio::DriveConfig::Sim(
         cdaudio::SimDisc::FromLengths({"04:10", "03:32", "05:05", "02:00"}), cdaudio::DriveConfig::Output::Null));
-    h.AddClockFollower([drive](uint64_t now) { drive->AdvanceTo(now); });
-    MCI_OPEN_PARMS open;
-    open.lpstrDeviceType = "CDAUDIO";
-    mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE | MCI_WAIT, &open);
-    MCI_SET_PARMS set;
-    set.dwTimeFormat = MCI_FORMAT_TMSF;
-    mciSendCommand(open.wDeviceID, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, &set);
-    MCI_PLAY_PARMS play;
-    play.dwFrom = MCI_MAKE_TMSF(2, 0, 0, 0);
-    mciSendCommand(open.wDeviceID, MCI_PLAY, MCI_FROM, &play);
+    h.AddClockFollower([d = drive.Drive()](uint64_t now) { d->AdvanceTo(now); });
+    // Another program plays the disc; the saver only watches.
+    TCdAudio player;
+    player.Open();
+    player.PlayFrom(MCI_MAKE_TMSF(2, 0, 0, 0), 0);
 
     WritePrivateProfileString(saver::SaverSection, saver::ProtectedKey, "1", saver::SettingsFile);
     bool ok;
@@ -57,9 +53,7 @@ bool SaverScreen(platform::Harness& h, const fs::path& out) {
         h.Pump();
         ok &= window.Prompt() && Shot(h, window.Prompt()->Handle(), out / "saver-unlock-prompt.png");
     }
-    MCI_GENERIC_PARMS close;
-    mciSendCommand(open.wDeviceID, MCI_CLOSE, MCI_WAIT, &close);
-    cdaudio::UninstallDrive();
+    player.Close();
     return ok;
 }
 
@@ -67,7 +61,7 @@ bool SaverScreen(platform::Harness& h, const fs::path& out) {
 bool SaverNoDisc(platform::Harness& h, const fs::path& out) {
     cdaudio::SimDisc none = cdaudio::SimDisc::FromLengths({"04:10"});
     none.disc = cdaudio::SimDisc::DiscState::None;
-    cdaudio::InstallLocalDrive(cdaudio::DriveConfig::Sim(none, cdaudio::DriveConfig::Output::Null));
+    cdaudio::ScopedLocalDrive drive(cdaudio::DriveConfig::Sim(none, cdaudio::DriveConfig::Output::Null));
     bool ok;
     {
         TSaverWindow window;
@@ -77,7 +71,6 @@ bool SaverNoDisc(platform::Harness& h, const fs::path& out) {
         h.Pump();
         ok = Shot(h, window.Handle(), out / "saver-no-disc.png");
     }
-    cdaudio::UninstallDrive();
     return ok;
 }
 
