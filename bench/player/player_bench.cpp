@@ -39,6 +39,10 @@ double StartToShown() {
     auto end = std::chrono::steady_clock::now();
     SendMessage(dialog.Handle(), WM_CLOSE, 0, 0);
     QApplication::processEvents();
+    // A closed window's widgets go at the next turn of the event loop, which
+    // this loop never reaches: without this, every start would meet the
+    // widgets of all the starts before it, and Qt walks them on every show.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return std::chrono::duration<double>(end - start).count();
 }
 

@@ -4,8 +4,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/files.h"
@@ -140,7 +142,13 @@ bool AskControlColors(HWND control, WORD kind, QColor& background, QColor& text)
 QImage LoadResourceImage(const char* kind, const std::string& name) {
     const platform::EmbeddedResource* resource = platform::FindResource(kind, name);
     if (!resource) return {};
-    QImage image = QImage::fromData(resource->data, static_cast<int>(resource->size));
+    // Named by its first bytes: left to guess, Qt loads every image plug-in
+    // it has to ask each whether it can read the data, which costs the
+    // program's first window several milliseconds.
+    const auto* bytes = reinterpret_cast<const char*>(resource->data);
+    const std::string_view head(bytes, std::min<std::size_t>(resource->size, 4));
+    const char* format = head.substr(0, 2) == "BM" ? "BMP" : head == "\x89PNG" ? "PNG" : nullptr;
+    QImage image = QImage::fromData(resource->data, static_cast<int>(resource->size), format);
     return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 
