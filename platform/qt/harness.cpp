@@ -206,6 +206,9 @@ void Harness::Pump() {
     for (int round = 0; round < 100; ++round) {
         QApplication::sendPostedEvents();
         QApplication::processEvents(QEventLoop::AllEvents);
+        // Windows destroyed meanwhile leave their widgets as the event loop
+        // would: a long test or benchmark must not keep every dead window.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         bool any = false;
         while (DispatchOne()) any = true;
         if (!any) break;
