@@ -23,10 +23,11 @@ bool StartsWithNoCase(std::string_view line, std::string_view prefix) {
 
 // ---- the lines ----
 
-void ListLines::Insert(int row, std::string text) {
+void ListLines::Insert(int row, std::string_view text) {
     auto add = [&] {
         rows_.insert(rows_.begin() + row, static_cast<std::uint32_t>(lines_.size()));
-        lines_.push_back(Line{std::move(text), 0});
+        lines_.push_back(Line{static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(text.size()), 0});
+        texts_ += text;
     };
     if (row >= told_) {
         add();
@@ -47,25 +48,47 @@ void ListLines::Remove(int row) {
     if (told) beginRemoveRows(QModelIndex(), row, row);
     // The last line takes the place of the one removed.
     std::uint32_t gone = rows_[static_cast<std::size_t>(row)];
+    removedBytes_ += lines_[gone].length;
     rows_.erase(rows_.begin() + row);
     auto last = static_cast<std::uint32_t>(lines_.size() - 1);
     if (gone != last) {
-        lines_[gone] = std::move(lines_.back());
+        lines_[gone] = lines_.back();
         *std::find(rows_.begin(), rows_.end(), last) = gone;
     }
     lines_.pop_back();
+    if (removedBytes_ > 4096 && removedBytes_ > texts_.size() / 2) DropRemovedTexts();
     if (told) {
         --told_;
         endRemoveRows();
     }
 }
 
+void ListLines::DropRemovedTexts() {
+    std::string kept;
+    kept.reserve(texts_.size() - removedBytes_);
+    for (Line& line : lines_) {
+        auto start = static_cast<std::uint32_t>(kept.size());
+        kept.append(texts_, line.start, line.length);
+        line.start = start;
+    }
+    texts_ = std::move(kept);
+    removedBytes_ = 0;
+}
+
 void ListLines::Clear() {
     beginResetModel();
+    texts_.clear();
     lines_.clear();
     rows_.clear();
+    removedBytes_ = 0;
     told_ = 0;
     endResetModel();
+}
+
+void ListLines::Reserve(std::size_t lines, std::size_t bytes) {
+    rows_.reserve(rows_.size() + lines);
+    lines_.reserve(lines_.size() + lines);
+    texts_.reserve(texts_.size() + bytes);
 }
 
 void ListLines::Flush() {
@@ -92,7 +115,7 @@ void ListLines::FlushLater() {
 // a line's text is made for the toolkit only when it is seen or read out.
 QVariant ListLines::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= told_) return QVariant();
-    if (role == Qt::DisplayRole) return ToQt(Text(index.row()));
+    if (role == Qt::DisplayRole) return ToQt(std::string(Text(index.row())));
     return QVariant();
 }
 
@@ -140,7 +163,7 @@ void ListWidget::Select(int row) {
     selecting_ = false;
 }
 
-int ListWidget::Add(std::string text) {
+int ListWidget::Add(std::string_view text) {
     int at = model_->Count();
     // A line that sorts after the last one, as when the owner adds its lines
     // in order, is appended with one comparison.
@@ -155,7 +178,7 @@ int ListWidget::Add(std::string text) {
         }
         at = low;
     }
-    model_->Insert(at, std::move(text));
+    model_->Insert(at, text);
     return at;
 }
 
@@ -169,7 +192,7 @@ int ListWidget::Find(int start, std::string_view prefix) const {
 }
 
 bool ListWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    auto text = [lParam] { return std::string(lParam ? reinterpret_cast<const char*>(lParam) : ""); };
+    auto text = [lParam] { return std::string_view(lParam ? reinterpret_cast<const char*>(lParam) : ""); };
     int index = static_cast<int>(static_cast<intptr_t>(wParam));
     bool inList = index >= 0 && index < model_->Count();
     switch (message) {
@@ -199,7 +222,7 @@ bool ListWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     }
     case LB_GETTEXT: {
         if (!inList || !lParam) return result = LB_ERR, true;
-        const std::string& s = model_->Text(index);
+        std::string_view s = model_->Text(index);
         std::copy(s.begin(), s.end(), reinterpret_cast<char*>(lParam));
         reinterpret_cast<char*>(lParam)[s.size()] = '\0';
         result = static_cast<LRESULT>(s.size());
@@ -218,6 +241,10 @@ bool ListWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         result = found >= 0 ? found : LB_ERR;
         return true;
     }
+    case LB_INITSTORAGE:
+        model_->Reserve(static_cast<std::size_t>(wParam), static_cast<std::size_t>(lParam));
+        result = static_cast<LRESULT>(model_->Room());
+        return true;
     case LB_GETITEMDATA:
         result = inList ? model_->Data(index) : LB_ERR;
         return true;

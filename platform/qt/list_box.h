@@ -21,14 +21,21 @@ class ListLines : public QAbstractListModel {
 public:
     explicit ListLines(QObject* parent) : QAbstractListModel(parent) {}
 
-    const std::string& Text(int row) const { return LineAt(row).text; }
+    std::string_view Text(int row) const {
+        const Line& line = LineAt(row);
+        return std::string_view(texts_).substr(line.start, line.length);
+    }
     LPARAM Data(int row) const { return LineAt(row).data; }
     int Count() const { return static_cast<int>(rows_.size()); }
 
-    void Insert(int row, std::string text);
+    void Insert(int row, std::string_view text);
     void Remove(int row);
     void Clear();
     void SetData(int row, LPARAM data) { LineAt(row).data = data; }
+    // Room for lines more lines holding bytes more bytes of text, so that
+    // adding them moves nothing.
+    void Reserve(std::size_t lines, std::size_t bytes);
+    std::size_t Room() const { return rows_.capacity(); }
     // Tells the view of every line still untold.
     void Flush();
 
@@ -37,19 +44,24 @@ public:
 
 private:
     struct Line {
-        std::string text;
-        LPARAM data = 0;
+        std::uint32_t start;  // in texts_
+        std::uint32_t length;
+        LPARAM data;
     };
     const Line& LineAt(int row) const { return lines_[rows_[static_cast<std::size_t>(row)]]; }
     Line& LineAt(int row) { return lines_[rows_[static_cast<std::size_t>(row)]]; }
     void FlushLater();
+    void DropRemovedTexts();
 
-    // The lines in no order, and which of them each row shows: a line added
-    // in the middle of a long list moves four bytes per row behind it, not a
-    // whole line.
+    // The texts one after the other, in the order they were added; the
+    // lines in no order; and which line each row shows. A line added in the
+    // middle of a long list moves four bytes per row behind it, and a list
+    // of 20k lines is three blocks of memory, not 20k.
+    std::string texts_;
     std::vector<Line> lines_;
     std::vector<std::uint32_t> rows_;
-    int told_ = 0;  // the view knows lines_[0, told_); the rest wait
+    std::size_t removedBytes_ = 0;  // texts of removed lines, still in texts_
+    int told_ = 0;                  // the view knows rows [0, told_); the rest wait
     bool flushPosted_ = false;
 };
 
@@ -62,7 +74,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    int Add(std::string text);
+    int Add(std::string_view text);
     int SelectedRow() const;  // -1 when no line is selected
     // Makes row the current and only selected line, or selects none for -1,
     // without telling the owner.
