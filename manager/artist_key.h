@@ -44,6 +44,9 @@ public:
         return number;
     }
 
+    // The spelling the artist was added with.
+    std::string_view Spelling(std::uint32_t number) const { return spellings_[number]; }
+
     // Room for about count artists, so that adding them moves nothing.
     void Reserve(std::size_t count) { numbers_.reserve(count); }
     std::size_t Size() const { return numbers_.size(); }
