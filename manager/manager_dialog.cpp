@@ -112,7 +112,10 @@ void TManagerDialog::Command(int id, int notifyCode) {
 
 void TManagerDialog::FillArtists() {
     for (int list : {IdArtists, IdTitles, IdTracks}) SendDlgItemMessage(Handle(), list, LB_RESETCONTENT, 0, 0);
+    // A refill (after a deletion) finds about as many artists as before.
+    std::size_t before = ListedArtists.Size();
     ListedArtists.Clear();
+    ListedArtists.Reserve(before);
     // Each artist as the file first spells it. Only the artist of each
     // record is looked at, where it was read.
     Database->Rewind();
@@ -122,9 +125,8 @@ void TManagerDialog::FillArtists() {
     });
     std::vector<std::uint32_t> order = InListOrder(ListedArtists);
     // In the list's order, each line lands at its end: one comparison a line.
-    std::size_t bytes = 0;
-    for (std::uint32_t number = 0; number < ListedArtists.Size(); ++number) bytes += ListedArtists.Spelling(number).size();
-    SendDlgItemMessage(Handle(), IdArtists, LB_INITSTORAGE, ListedArtists.Size(), static_cast<LPARAM>(bytes));
+    SendDlgItemMessage(Handle(), IdArtists, LB_INITSTORAGE, ListedArtists.Size(),
+                       static_cast<LPARAM>(ListedArtists.SpellingBytes()));
     std::string line;
     for (std::uint32_t number : order) {
         line = ListedArtists.Spelling(number);
