@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <algorithm>
+#include <new>
 
 #include "platform/ansi.h"
 #include "platform/ansi_collate.h"
@@ -85,10 +86,16 @@ void ListLines::Clear() {
     endResetModel();
 }
 
-void ListLines::Reserve(std::size_t lines, std::size_t bytes) {
-    rows_.reserve(rows_.size() + lines);
-    lines_.reserve(lines_.size() + lines);
-    texts_.reserve(texts_.size() + bytes);
+bool ListLines::Reserve(std::size_t lines, std::size_t bytes) {
+    if (lines > lines_.max_size() - lines_.size() || bytes > texts_.max_size() - texts_.size()) return false;
+    try {
+        texts_.reserve(texts_.size() + bytes);
+        lines_.reserve(lines_.size() + lines);
+        rows_.reserve(rows_.size() + lines);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 void ListLines::Flush() {
@@ -242,8 +249,9 @@ bool ListWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         return true;
     }
     case LB_INITSTORAGE:
-        model_->Reserve(static_cast<std::size_t>(wParam), static_cast<std::size_t>(lParam));
-        result = static_cast<LRESULT>(model_->Room());
+        result = model_->Reserve(static_cast<std::size_t>(wParam), static_cast<std::size_t>(lParam))
+                     ? static_cast<LRESULT>(model_->Room())
+                     : LB_ERRSPACE;
         return true;
     case LB_GETITEMDATA:
         result = inList ? model_->Data(index) : LB_ERR;

@@ -33,8 +33,8 @@ public:
     void Clear();
     void SetData(int row, LPARAM data) { LineAt(row).data = data; }
     // Room for lines more lines holding bytes more bytes of text, so that
-    // adding them moves nothing.
-    void Reserve(std::size_t lines, std::size_t bytes);
+    // adding them moves nothing; false when there is not that much memory.
+    bool Reserve(std::size_t lines, std::size_t bytes);
     std::size_t Room() const { return rows_.capacity(); }
     // Tells the view of every line still untold.
     void Flush();

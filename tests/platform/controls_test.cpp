@@ -141,6 +141,7 @@ TEST(Controls, ListLinesKeepTheirDataAndTheViewFollows) {
 
     // Many long lines removed: what is left keeps its text and data.
     EXPECT_GE(SendMessage(plain, LB_INITSTORAGE, 100, 100 * 60), 100);
+    EXPECT_EQ(SendMessage(plain, LB_INITSTORAGE, 10, -1), LB_ERRSPACE) << "more text than memory holds";
     std::vector<std::string> kept;
     std::vector<LRESULT> keptData;
     for (int i = 0; i < 100; ++i) add(plain, std::string(50, static_cast<char>('A' + i % 26)) + std::to_string(i), i);
