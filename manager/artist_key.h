@@ -2,10 +2,10 @@
 // artists list shows them once and the list file puts their discs together.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "titledb/ascii_case.h"
 
@@ -20,48 +20,83 @@ inline std::uint64_t FoldedHash(std::string_view artist) {
 }
 
 // Numbers the artists a pass meets, 0, 1, 2 ..., one number for all the
-// spellings that differ only in ASCII case. A pass asks once per disc, so a
-// question makes no copy: the table's keys are views of the first spellings,
-// hashed and compared without regard to case.
+// spellings that differ only in ASCII case. A pass asks once per disc, while
+// the file's bytes stream through the caches, so a question touches little
+// memory: the table maps an artist's folded hash to the first artist that
+// had it, and the spellings lie one after the other in one string. Artists
+// whose hash another artist had first (which FoldedHash makes all but
+// impossible) are kept aside by their upper-cased text.
 class TArtistIndex {
 public:
     static constexpr std::uint32_t None = UINT32_MAX;
+    using THashFunction = std::uint64_t (*)(std::string_view);
+
+    // hash is FoldedHash but in tests, which give one that collides.
+    explicit TArtistIndex(THashFunction hash = FoldedHash) : hash_(hash) {}
 
     // The artist's number, or None when it was never added.
     std::uint32_t Find(std::string_view artist) const {
-        auto found = numbers_.find(artist);
-        return found == numbers_.end() ? None : found->second;
+        auto found = numbers_.find(hash_(artist));
+        if (found == numbers_.end()) return None;
+        if (titledb::EqualsIgnoringAsciiCase(Spelling(found->second), artist)) return found->second;
+        auto aside = collided_.find(Folded(artist));
+        return aside == collided_.end() ? None : aside->second;
     }
 
     // The artist's number, a new one when it was not there yet; inserted
     // tells which.
     std::uint32_t Add(std::string_view artist, bool& inserted) {
-        auto found = numbers_.find(artist);
-        inserted = found == numbers_.end();
-        if (!inserted) return found->second;
-        auto number = static_cast<std::uint32_t>(numbers_.size());
-        numbers_.emplace(spellings_.emplace_back(artist), number);
-        return number;
+        auto [found, fresh] = numbers_.try_emplace(hash_(artist), Size());
+        if (!fresh && titledb::EqualsIgnoringAsciiCase(Spelling(found->second), artist)) {
+            inserted = false;
+            return found->second;
+        }
+        if (!fresh) {
+            auto [aside, freshAside] = collided_.try_emplace(Folded(artist), Size());
+            if (!freshAside) {
+                inserted = false;
+                return aside->second;
+            }
+        }
+        inserted = true;
+        spellings_.append(artist);
+        ends_.push_back(static_cast<std::uint32_t>(spellings_.size()));
+        return Size() - 1;
+    }
+
+    // The spelling the artist was added with.
+    std::string_view Spelling(std::uint32_t number) const {
+        std::uint32_t start = number == 0 ? 0 : ends_[number - 1];
+        return std::string_view(spellings_).substr(start, ends_[number] - start);
     }
 
     // Room for about count artists, so that adding them moves nothing.
-    void Reserve(std::size_t count) { numbers_.reserve(count); }
-    std::size_t Size() const { return numbers_.size(); }
+    void Reserve(std::size_t count) {
+        numbers_.reserve(count);
+        ends_.reserve(count);
+    }
+    std::uint32_t Size() const { return static_cast<std::uint32_t>(ends_.size()); }
+    // The bytes of all the spellings.
+    std::size_t SpellingBytes() const { return spellings_.size(); }
     void Clear() {
         numbers_.clear();
+        collided_.clear();
         spellings_.clear();
+        ends_.clear();
     }
 
 private:
-    struct THash {
-        std::size_t operator()(std::string_view artist) const { return static_cast<std::size_t>(FoldedHash(artist)); }
-    };
-    struct TEqual {
-        bool operator()(std::string_view a, std::string_view b) const { return titledb::EqualsIgnoringAsciiCase(a, b); }
-    };
+    static std::string Folded(std::string_view artist) {
+        std::string folded(artist);
+        for (char& c : folded) c = titledb::AsciiUpper(c);
+        return folded;
+    }
 
-    std::unordered_map<std::string_view, std::uint32_t, THash, TEqual> numbers_;
-    std::deque<std::string> spellings_;  // what the keys view; a deque never moves them
+    THashFunction hash_;
+    std::unordered_map<std::uint64_t, std::uint32_t> numbers_;
+    std::unordered_map<std::string, std::uint32_t> collided_;
+    std::string spellings_;            // every artist's first spelling, one after the other
+    std::vector<std::uint32_t> ends_;  // where each ends in spellings_
 };
 
 }  // namespace manager

@@ -22,13 +22,39 @@ constexpr COLORREF TrackColour = RGB(0, 0, 255);
 constexpr COLORREF SystemWindowColour = RGB(255, 255, 255);
 constexpr size_t PathRoom = 256;  // a 255-character path and its zero
 
-// The artists list sorts as the system compares without regard to case.
-// Lines added in that order each land at the list's end, where a list of
-// 20k artists costs one comparison per line instead of a search and a
-// shift; a stable sort keeps the file's order among lines the list holds
-// equal, so the list ends up exactly as adding them in file order would
-// leave it.
-bool SortsBefore(const std::string& a, const std::string& b) { return platform::CompareAnsiNoCase(a, b) < 0; }
+// The artists, by number, in the order of the sorted artists list: as the
+// system compares without regard to case, and in file order among artists
+// it holds equal, as adding them in file order would leave the list. Each
+// artist is weighed once, for the first 8 bytes of its sort key, which
+// settle nearly every comparison with no text read; only artists alike in
+// those are compared in full.
+std::vector<std::uint32_t> InListOrder(const TArtistIndex& artists) {
+    const auto count = static_cast<std::uint32_t>(artists.Size());
+    struct TKeyed {
+        std::uint64_t head;  // the key's first bytes, the first one highest; zeros behind a shorter key
+        std::uint32_t number;
+    };
+    std::vector<TKeyed> keyed(count);
+    std::string key;
+    for (std::uint32_t number = 0; number < count; ++number) {
+        // Every letter weighs at least one byte: the key of the first 8
+        // letters starts as the whole text's key does.
+        key.clear();
+        platform::AppendAnsiSortKey(key, artists.Spelling(number).substr(0, 8));
+        std::uint64_t head = 0;
+        for (std::size_t i = 0; i < 8; ++i) head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+        keyed[number] = {head, number};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const TKeyed& a, const TKeyed& b) {
+        if (a.head != b.head) return a.head < b.head;
+        int order = platform::CompareAnsiNoCase(artists.Spelling(a.number), artists.Spelling(b.number));
+        return order < 0 || (order == 0 && a.number < b.number);
+    });
+    std::vector<std::uint32_t> numbers(count);
+    for (std::uint32_t i = 0; i < count; ++i) numbers[i] = keyed[i].number;
+    return numbers;
+}
+
 }  // namespace
 
 TManagerDialog::TManagerDialog() : TDialog(nullptr, "MainDlg"), Database(std::make_unique<TManagerDatabase>()) {
@@ -86,19 +112,26 @@ void TManagerDialog::Command(int id, int notifyCode) {
 
 void TManagerDialog::FillArtists() {
     for (int list : {IdArtists, IdTitles, IdTracks}) SendDlgItemMessage(Handle(), list, LB_RESETCONTENT, 0, 0);
+    // A refill (after a deletion) finds about as many artists as before.
+    std::size_t before = ListedArtists.Size();
     ListedArtists.Clear();
-    // Each artist as the file first spells it, in file order. Only the
-    // artist of each record is looked at, where it was read.
-    std::vector<std::string> artists;
+    ListedArtists.Reserve(before);
+    // Each artist as the file first spells it. Only the artist of each
+    // record is looked at, where it was read.
     Database->Rewind();
     Database->ReadEachInPlace([&](const titledb::TRecordView& record) {
         bool added = false;
         ListedArtists.Add(record.Artist(), added);
-        if (added) artists.emplace_back(record.Artist());
     });
-    std::stable_sort(artists.begin(), artists.end(), SortsBefore);
-    for (const std::string& line : artists)
+    std::vector<std::uint32_t> order = InListOrder(ListedArtists);
+    // In the list's order, each line lands at its end: one comparison a line.
+    SendDlgItemMessage(Handle(), IdArtists, LB_INITSTORAGE, ListedArtists.Size(),
+                       static_cast<LPARAM>(ListedArtists.SpellingBytes()));
+    std::string line;
+    for (std::uint32_t number : order) {
+        line = ListedArtists.Spelling(number);
         SendDlgItemMessage(Handle(), IdArtists, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    }
 }
 
 void TManagerDialog::FillTitles(const std::function<std::int32_t()>& search) {

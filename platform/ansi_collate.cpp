@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "platform/ansi.h"
@@ -73,10 +74,15 @@ private:
 
 int Sign(unsigned x, unsigned y) { return x < y ? -1 : 1; }
 
+const TWeights& Weights() {
+    static const TWeights weights = MakeWeights();
+    return weights;
+}
+
 }  // namespace
 
 int CompareAnsiNoCase(std::string_view a, std::string_view b) {
-    static const TWeights weights = MakeWeights();
+    const TWeights& weights = Weights();
     TWeightReader left(weights, a), right(weights, b);
     for (;;) {
         unsigned x = left.Next(), y = right.Next();
@@ -90,6 +96,27 @@ int CompareAnsiNoCase(std::string_view a, std::string_view b) {
         auto x = static_cast<unsigned char>(AnsiUpperChar(a[i])), y = static_cast<unsigned char>(AnsiUpperChar(b[i]));
         if (x != y) return Sign(x, y);
     }
+}
+
+// The comparison's two rounds one after the other: the weights, which no
+// letter makes 0, so a 0 byte ends them and puts a text whose weights are
+// the start of another's first; then the capitals' bytes.
+void AppendAnsiSortKey(std::string& key, std::string_view text) {
+    const TWeights& weights = Weights();
+    std::size_t at = key.size();
+    key.resize(at + 3 * text.size() + 1);  // room for every letter a ligature
+    char* out = key.data() + at;
+    char* capitals = out + 2 * text.size() + 1;  // written first, moved into place
+    for (char c : text) {
+        char capital = AnsiUpperChar(c);
+        *capitals++ = capital;
+        const TWeight& weight = weights[static_cast<unsigned char>(capital)];
+        *out++ = static_cast<char>(weight.first);
+        if (weight.second) *out++ = static_cast<char>(weight.second);
+    }
+    *out++ = '\0';
+    std::memmove(out, capitals - text.size(), text.size());
+    key.resize(static_cast<std::size_t>(out - key.data()) + text.size());
 }
 
 }  // namespace platform

@@ -1,12 +1,12 @@
-// Static texts, frames, edit fields, list boxes and scroll bars, and the
+// Static texts, frames, edit fields and scroll bars, and the
 // factory that builds a control from its template line.
 #include <QPainter>
 #include <QValidator>
 
 #include "platform/qt/controls.h"
 #include "platform/qt/accessible.h"
+#include "platform/qt/list_box.h"
 #include "platform/ansi.h"
-#include "platform/ansi_collate.h"
 #include "platform/text.h"
 
 namespace platform::detail {
@@ -44,27 +44,6 @@ void SendCommand(HWND control, WORD code) {
     WindowImpl* self = WindowImpl::Find(control);
     if (!self) return;
     SendMessage(self->parent, WM_COMMAND, MAKELONG(static_cast<WORD>(self->id), code), static_cast<LPARAM>(control));
-}
-
-// A list box line keeps its text in the code page beside the item's display
-// data: sorted insertion and prefix search read lines thousands of times for
-// one call, in the order and case folding of the system's comparison, and
-// QListWidgetItem::text() would copy each out of a QVariant. Lines are only
-// made by Add and their text never changes afterwards.
-class ListItem : public QListWidgetItem {
-public:
-    explicit ListItem(std::string text) : QListWidgetItem(ToQt(text)), text_(std::move(text)) {}
-    const std::string& Text() const { return text_; }
-
-private:
-    std::string text_;
-};
-
-bool StartsWithNoCase(std::string_view line, std::string_view prefix) {
-    if (prefix.size() > line.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (AnsiUpperChar(line[i]) != AnsiUpperChar(prefix[i])) return false;
-    return true;
 }
 
 // An edit field takes only characters the programs' code page can hold:
@@ -181,145 +160,6 @@ void EditWidget::TextChanged() {
 
 void EditWidget::FontChanged() {
     if (WindowImpl* self = WindowImpl::Find(hwnd_)) setFont(ControlFont(*self));
-}
-
-// ---- list box ----
-
-ListWidget::ListWidget(WindowImpl& window, QWidget* parent)
-    : QListWidget(parent), hwnd_(window.hwnd), sorted_(window.style & LBS_SORT), notify_(window.style & LBS_NOTIFY) {
-    setFont(DialogFont());
-    setFocusPolicy((window.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
-    setVerticalScrollBarPolicy((window.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape((window.style & WS_BORDER) ? QFrame::Box : QFrame::NoFrame);
-    setUniformItemSizes(true);
-    // Told once the line is selected: a click makes the line current first
-    // and selects it afterwards, and the owner asks LB_GETCURSEL at once.
-    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!selecting_) Notify(LBN_SELCHANGE);
-    });
-    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { Notify(LBN_DBLCLK); });
-}
-
-void ListWidget::Notify(WORD code) {
-    if (notify_) SendCommand(hwnd_, code);
-}
-
-const std::string& ListWidget::Line(int row) const { return static_cast<const ListItem*>(item(row))->Text(); }
-
-int ListWidget::SelectedRow() const {
-    const QModelIndexList selected = selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? -1 : selected.first().row();
-}
-
-int ListWidget::Add(std::string text) {
-    int at = count();
-    // A line that sorts after the last one, as when the owner adds its lines
-    // in order, is appended with one comparison.
-    if (sorted_ && at > 0 && platform::CompareAnsiNoCase(Line(at - 1), text) > 0) {
-        // After every line that sorts before or with it, found by halving:
-        // a list of thousands of lines is filled in n log n comparisons.
-        int low = 0, high = count();
-        while (low < high) {
-            int mid = low + (high - low) / 2;
-            if (platform::CompareAnsiNoCase(Line(mid), text) <= 0) low = mid + 1;
-            else high = mid;
-        }
-        at = low;
-    }
-    insertItem(at, new ListItem(std::move(text)));
-    return at;
-}
-
-int ListWidget::Find(int start, std::string_view prefix) const {
-    int n = count();
-    for (int step = 1; step <= n; ++step) {
-        int i = ((start < 0 ? -1 : start) + step) % n;
-        if (StartsWithNoCase(Line(i), prefix)) return i;
-    }
-    return -1;
-}
-
-bool ListWidget::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    auto text = [lParam] { return std::string(lParam ? reinterpret_cast<const char*>(lParam) : ""); };
-    int index = static_cast<int>(static_cast<intptr_t>(wParam));
-    switch (message) {
-    case LB_ADDSTRING:
-        result = Add(text());
-        return true;
-    case LB_DELETESTRING:
-        if (index < 0 || index >= count()) return result = LB_ERR, true;
-        selecting_ = true;
-        delete takeItem(index);
-        selecting_ = false;
-        result = count();
-        return true;
-    case LB_RESETCONTENT:
-        selecting_ = true;
-        clear();
-        selecting_ = false;
-        return true;
-    case LB_SETCURSEL:
-        selecting_ = true;
-        setCurrentRow(index >= 0 && index < count() ? index : -1);
-        if (index < 0) clearSelection();
-        selecting_ = false;
-        result = index >= 0 && index < count() ? index : LB_ERR;
-        return true;
-    case LB_GETCURSEL: {
-        int row = SelectedRow();
-        result = row >= 0 ? row : LB_ERR;
-        return true;
-    }
-    case LB_GETTEXT: {
-        if (index < 0 || index >= count() || !lParam) return result = LB_ERR, true;
-        const std::string& s = Line(index);
-        std::copy(s.begin(), s.end(), reinterpret_cast<char*>(lParam));
-        reinterpret_cast<char*>(lParam)[s.size()] = '\0';
-        result = static_cast<LRESULT>(s.size());
-        return true;
-    }
-    case LB_GETTEXTLEN:
-        result = index >= 0 && index < count() ? static_cast<LRESULT>(Line(index).size()) : LB_ERR;
-        return true;
-    case LB_GETCOUNT:
-        result = count();
-        return true;
-    case LB_FINDSTRING:
-    case LB_SELECTSTRING: {
-        int found = Find(index, text());
-        if (found >= 0 && message == LB_SELECTSTRING) {
-            selecting_ = true;
-            setCurrentRow(found);
-            selecting_ = false;
-        }
-        result = found >= 0 ? found : LB_ERR;
-        return true;
-    }
-    case LB_GETITEMDATA:
-        result = index >= 0 && index < count() ? item(index)->data(Qt::UserRole).toLongLong() : LB_ERR;
-        return true;
-    case LB_SETITEMDATA:
-        if (index < 0 || index >= count()) return result = LB_ERR, true;
-        item(index)->setData(Qt::UserRole, static_cast<qlonglong>(lParam));
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The owner may choose the list's colours, as it did with WM_CTLCOLOR.
-void ListWidget::paintEvent(QPaintEvent* event) {
-    QColor background, text;
-    if (AskControlColors(hwnd_, CTLCOLOR_LISTBOX, background, text)) {
-        QPalette pal = palette();
-        if (pal.color(QPalette::Base) != background || pal.color(QPalette::Text) != text) {
-            pal.setColor(QPalette::Base, background);
-            pal.setColor(QPalette::Text, text);
-            setPalette(pal);
-        }
-    }
-    QListWidget::paintEvent(event);
 }
 
 // ---- scroll bar ----

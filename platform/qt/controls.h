@@ -1,8 +1,8 @@
 // The control widgets of the window layer.
 #pragma once
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QScrollBar>
 #include <QWidget>
 #include <span>
@@ -130,27 +130,6 @@ private:
     HWND hwnd_;
     bool modified_ = false;
     bool settingText_ = false;
-};
-
-class ListWidget : public QListWidget, public ControlWidget {
-public:
-    ListWidget(WindowImpl& window, QWidget* parent);
-    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    int Add(std::string text);
-    // The text of a line, in the code page, without a copy.
-    const std::string& Line(int row) const;
-    int SelectedRow() const;  // -1 when no line is selected
-    int Find(int start, std::string_view prefix) const;
-    void Notify(WORD code);
-    HWND hwnd_;
-    bool sorted_;
-    bool notify_;
-    bool selecting_ = false;
 };
 
 class ComboWidget : public QComboBox, public ControlWidget {

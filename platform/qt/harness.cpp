@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -231,7 +231,10 @@ void Harness::MouseUp(HWND control) {
 }
 
 void ClickLine(Harness& harness, HWND list, int line) {
-    QAbstractItemView* view = qobject_cast<QListWidget*>(WidgetOf(list));
+    // A click reaches the list through the event loop, after what is
+    // waiting there (a list shows lines added just before only then).
+    harness.Pump();
+    QAbstractItemView* view = qobject_cast<QListView*>(WidgetOf(list));
     // A drop-down list is opened first: its lines lie in the list it drops.
     if (auto* combo = qobject_cast<QComboBox*>(WidgetOf(list))) {
         combo->showPopup();

@@ -103,4 +103,25 @@ TEST(ScreenReaderNames, ReadersPressButtonsAndSeeCheckMarks) {
         << "a picture is not a button";
 }
 
+// A reader reads a list's lines as the list shows them, those added since
+// it last looked included.
+TEST(ScreenReaderNames, ReadersReadTheLinesOfAList) {
+    platform::Harness h;
+    TNamesDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    HWND list = GetDlgItem(dialog.Handle(), 15);
+    auto lines = [&] {
+        h.Pump();
+        QAccessibleInterface* described = Describe(dialog.Handle(), 15);
+        std::vector<std::string> read;
+        for (int i = 0; i < described->childCount(); ++i)
+            read.push_back(described->child(i)->text(QAccessible::Name).toStdString());
+        return read;
+    };
+    for (const char* line : {"Zed", "\xC9" "dith"}) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Zed", "\u00C9dith"}));
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Ann"));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Zed", "\u00C9dith", "Ann"}));
+}
+
 }  // namespace

@@ -39,6 +39,10 @@ TEST_F(Browse, ListsEachArtistOnceInAlphabeticalOrder) {
         {{"Nova Quartet", "Nova"}, {"Nova", "Nova Quartet"}},
         {{"beta", "Alpha", "\xC4rger", "\xE4rger"}, {"Alpha", "\xC4rger", "\xE4rger", "beta"}},
         {{"Zed", "\xC9" "dith Sorel", "Eden Row", "edith"}, {"Eden Row", "edith", "\xC9" "dith Sorel", "Zed"}},
+        // Alike in their first letters, then as above.
+        {{"the rolling", "The Rollers", "THE ROLL", "The Roll"}, {"THE ROLL", "The Rollers", "the rolling"}},
+        {{"\xE4rger und Streit", "Arger und Streit", "\xC4rger und Streit"},
+         {"Arger und Streit", "\xE4rger und Streit", "\xC4rger und Streit"}},
     };
     for (const Case& c : cases) {
         std::vector<Record> records;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <string>
 #include <vector>
 
 #include "platform/combo_box.h"
 #include "platform/harness.h"
 #include "platform/harness_input.h"
+#include "platform/qt/internal.h"
 #include "platform/window.h"
 
 namespace {
@@ -28,6 +30,23 @@ std::vector<std::string> Lines(HWND list) {
         lines.emplace_back(text);
     }
     return lines;
+}
+
+// What the list's view shows, line by line.
+std::vector<std::string> Shown(HWND list) {
+    std::vector<std::string> lines;
+    auto* view = qobject_cast<QAbstractItemView*>(WindowImpl::Find(list)->widget.data());
+    if (!view) return {"(no view)"};
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        lines.push_back(platform::detail::FromQt(view->model()->index(row, 0).data().toString()));
+    return lines;
+}
+
+std::vector<LRESULT> ItemData(HWND list) {
+    std::vector<LRESULT> data;
+    for (LRESULT i = 0, n = SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i)
+        data.push_back(SendMessage(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+    return data;
 }
 
 TEST(Controls, SortedListIgnoresCaseAndSelectsByPrefix) {
@@ -90,6 +109,53 @@ TEST(Controls, ListTellsASelectionOnceItIsMade) {
     h.KeyUp(list, VK_DOWN);
     platform::ClickLine(h, list, 0);
     EXPECT_EQ(dialog.selectedWhenTold, (std::vector<LRESULT>{1, 2, 0}));
+}
+
+// Lines keep their item data and the selection through insertions and
+// deletions before and after the view has been told of them; the view,
+// once the loop turns, shows what the messages answer.
+TEST(Controls, ListLinesKeepTheirDataAndTheViewFollows) {
+    platform::Harness h;
+    TNotified dialog;
+    ASSERT_TRUE(dialog.Create());
+    HWND sorted = GetDlgItem(dialog.Handle(), 14), plain = GetDlgItem(dialog.Handle(), 15);
+    auto add = [](HWND list, const std::string& line, LRESULT data) {
+        LRESULT at = SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        SendMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(at), data);
+        return at;
+    };
+    for (const char* line : {"delta", "alpha", "charlie"}) add(sorted, line, line[0]);
+    h.Pump();
+    EXPECT_EQ(Shown(sorted), Lines(sorted));
+    SendMessage(sorted, LB_SETCURSEL, 2, 0);
+    EXPECT_EQ(add(sorted, "bravo", 'b'), 1) << "among the lines the view knows";
+    EXPECT_EQ(add(sorted, "echo", 'e'), 4) << "behind them";
+    EXPECT_EQ(SendMessage(sorted, LB_DELETESTRING, 4, 0), 4);
+    EXPECT_EQ(SendMessage(sorted, LB_DELETESTRING, 0, 0), 3);
+    EXPECT_EQ(SendMessage(sorted, LB_DELETESTRING, 3, 0), LB_ERR);
+    EXPECT_EQ(Lines(sorted), (std::vector<std::string>{"bravo", "charlie", "delta"}));
+    EXPECT_EQ(ItemData(sorted), (std::vector<LRESULT>{'b', 'c', 'd'}));
+    EXPECT_EQ(SendMessage(sorted, LB_GETCURSEL, 0, 0), 2) << "the selected line moves with its text";
+    h.Pump();
+    EXPECT_EQ(Shown(sorted), Lines(sorted));
+
+    // Many long lines removed: what is left keeps its text and data.
+    EXPECT_GE(SendMessage(plain, LB_INITSTORAGE, 100, 100 * 60), 100);
+    EXPECT_EQ(SendMessage(plain, LB_INITSTORAGE, 10, -1), LB_ERRSPACE) << "more text than memory holds";
+    std::vector<std::string> kept;
+    std::vector<LRESULT> keptData;
+    for (int i = 0; i < 100; ++i) add(plain, std::string(50, static_cast<char>('A' + i % 26)) + std::to_string(i), i);
+    h.Pump();
+    for (int i = 99; i >= 0; --i)
+        if (i % 5 != 2) SendMessage(plain, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+    for (int i = 2; i < 100; i += 5) {
+        kept.push_back(std::string(50, static_cast<char>('A' + i % 26)) + std::to_string(i));
+        keptData.push_back(i);
+    }
+    EXPECT_EQ(Lines(plain), kept);
+    EXPECT_EQ(ItemData(plain), keptData);
+    h.Pump();
+    EXPECT_EQ(Shown(plain), kept);
 }
 
 TEST(Controls, EditKeepsItsLimitAndModifyFlag) {
