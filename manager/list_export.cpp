@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "manager/artist_key.h"
 #include "safefile/safe_write.h"
@@ -13,73 +13,49 @@ using titledb::TRecordView;
 
 namespace {
 
-// The discs, gathered in one pass: the text of every disc, as the list
-// shows it, lies in one string in file order, and the discs are then sorted
-// by their artist's hash, so the list can be written artist by artist
-// without a second pass over the file. The pass itself only copies: no
-// look-up per disc, whose misses in a table of 20k artists would cost more
-// than one sort of 100k numbers afterwards.
+// The discs, gathered in one pass: where each record lies in the view of
+// the file and its artist's hash, sorted by that hash, so the list can be
+// written artist by artist without a second pass over the file. The texts
+// themselves stay in the file's bytes until they are written: a copy of
+// them would be as large as the list. The pass only notes: no look-up per
+// disc, whose misses in a table of 20k artists would cost more than one
+// sort of 100k entries afterwards.
 class TListedDiscs {
 public:
-    explicit TListedDiscs(TManagerDatabase& database) {
-        // A disc's text takes about as many bytes as its record, its slots
-        // cut to their texts and ended by CR LF TAB TAB instead; one disc per
-        // record of a dozen tracks or so.
-        text_.reserve(static_cast<std::size_t>(database.FileSize()));
-        discs_.reserve(static_cast<std::size_t>(database.FileSize() / 512 + 1));
-        database.Rewind();
-        database.ReadEachInPlace([&](const TRecordView& record) { Add(record); });
-        byArtist_.reserve(discs_.size());
-        for (std::size_t disc = 0; disc < discs_.size(); ++disc)
-            byArtist_.push_back({discs_[disc].ArtistHash, static_cast<std::uint32_t>(disc)});
-        // Equal hashes keep file order: the disc's number breaks the tie.
-        std::sort(byArtist_.begin(), byArtist_.end());
+    explicit TListedDiscs(std::uint64_t fileSize) {
+        // One disc per record of a dozen tracks or so.
+        discs_.reserve(static_cast<std::size_t>(fileSize / 512 + 1));
     }
 
-    // The text of each disc whose artist is line without regard to ASCII
-    // case, in file order, with the number of its tracks.
+    void Add(const TRecordView& record) { discs_.push_back({manager::FoldedHash(record.Artist()), record}); }
+
+    // Equal hashes keep file order: records later in the file lie further
+    // into the view.
+    void Sort() {
+        std::sort(discs_.begin(), discs_.end(), [](const TDisc& a, const TDisc& b) {
+            return a.ArtistHash != b.ArtistHash ? a.ArtistHash < b.ArtistHash
+                                                : std::less<const char*>()(a.Record.Slots, b.Record.Slots);
+        });
+    }
+
+    // Each disc whose artist is line without regard to ASCII case, in file
+    // order.
     template <typename Visit>
     void ForEachDisc(const std::string& line, Visit visit) const {
         const std::uint64_t hash = manager::FoldedHash(line);
-        for (auto at = std::lower_bound(byArtist_.begin(), byArtist_.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
-             at != byArtist_.end() && at->first == hash; ++at) {
-            const TDisc& disc = discs_[at->second];
-            std::string_view artist = std::string_view(artists_).substr(disc.ArtistStart, disc.ArtistLength);
-            if (titledb::EqualsIgnoringAsciiCase(artist, line))
-                visit(std::string_view(text_).substr(disc.Start, disc.Length), disc.Tracks);
-        }
+        auto at = std::lower_bound(discs_.begin(), discs_.end(), hash,
+                                   [](const TDisc& disc, std::uint64_t wanted) { return disc.ArtistHash < wanted; });
+        for (; at != discs_.end() && at->ArtistHash == hash; ++at)
+            if (titledb::EqualsIgnoringAsciiCase(at->Record.Artist(), line)) visit(at->Record);
     }
 
 private:
     struct TDisc {
-        std::size_t Start;
-        std::uint32_t Length;
-        std::uint32_t Tracks;
         std::uint64_t ArtistHash;
-        std::size_t ArtistStart;  // in artists_
-        std::uint32_t ArtistLength;
+        TRecordView Record;  // valid while the pass's view of the file is
     };
 
-    // A disc: its title, then each track name, each line followed by CR LF
-    // and the two TABs of the next line; then the disc's end.
-    void Add(const TRecordView& record) {
-        const unsigned n = record.Key.TrackCount;
-        const std::size_t start = text_.size();
-        for (unsigned slot = 0; slot <= n; ++slot) {
-            text_ += record.Text(slot);
-            text_.append("\r\n\t\t", 4);
-        }
-        text_.append("\r\n\t", 3);
-        const std::string_view artist = record.Artist();
-        discs_.push_back({start, static_cast<std::uint32_t>(text_.size() - start), n, manager::FoldedHash(artist),
-                          artists_.size(), static_cast<std::uint32_t>(artist.size())});
-        artists_ += artist;
-    }
-
-    std::string text_;
-    std::string artists_;                                         // each disc's artist, back to back
-    std::vector<TDisc> discs_;                                    // in file order
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> byArtist_;  // artist hash and disc number, sorted
+    std::vector<TDisc> discs_;  // in file order until sorted
 };
 
 // The list on its way out: pieces gather in one small buffer, used again
@@ -111,26 +87,44 @@ private:
     std::size_t used_ = 0;
 };
 
+// A disc: its title, then each track name, each line followed by CR LF
+// and the two TABs of the next line; then the disc's end.
+void WriteDisc(const TRecordView& record, TListBuffer& out) {
+    const unsigned n = record.Key.TrackCount;
+    for (unsigned slot = 0; slot <= n; ++slot) {
+        out.Append(record.Text(slot));
+        out.Append("\r\n\t\t");
+    }
+    out.Append("\r\n\t");
+}
+
 void WriteArtist(const TListedDiscs& discs, const std::string& line, TListBuffer& out, TListCounts& counts) {
     out.Append(line);
     out.Append("\r\n\t");
-    discs.ForEachDisc(line, [&](std::string_view text, unsigned tracks) {
-        out.Append(text);
+    discs.ForEachDisc(line, [&](const TRecordView& record) {
+        WriteDisc(record, out);
         ++counts.Discs;
-        counts.Tracks += tracks;
+        counts.Tracks += record.Key.TrackCount;
     });
     out.Append("\r\n");
 }
 
 }  // namespace
 
+// The texts go from the file's bytes straight into the output buffer, so
+// the whole body is written while the pass's view lasts, under its lock:
+// the player's stores wait the few tenths of a second that takes.
 void WriteListBody(TManagerDatabase& database, const std::vector<std::string>& artists, TListCounts& counts,
                    const std::function<void(std::string_view)>& write) {
-    const TListedDiscs discs(database);
+    TListedDiscs discs(database.FileSize());
     TListBuffer out(write);
     counts = {};
-    for (const std::string& line : artists) WriteArtist(discs, line, out, counts);
-    out.Flush();
+    database.ReadAllThen([&](const TRecordView& record) { discs.Add(record); },
+                         [&] {
+                             discs.Sort();
+                             for (const std::string& line : artists) WriteArtist(discs, line, out, counts);
+                             out.Flush();
+                         });
 }
 
 std::string ListSummary(const TListCounts& counts, const std::string& path) {
