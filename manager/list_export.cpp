@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "manager/artist_key.h"
 #include "safefile/safe_write.h"
@@ -13,48 +14,105 @@ using titledb::TRecordView;
 
 namespace {
 
+// The artist lines by the hash of their text, so that a disc finds the
+// line it is listed under with one binary search in a table that stays in
+// the processor's cache.
+class TArtistLines {
+public:
+    explicit TArtistLines(const std::vector<std::string>& lines) : lines_(lines) {
+        byHash_.reserve(lines.size());
+        for (std::size_t line = 0; line < lines.size(); ++line)
+            byHash_.push_back({manager::FoldedHash(lines[line]), static_cast<std::uint32_t>(line)});
+        std::sort(byHash_.begin(), byHash_.end());
+    }
+
+    // Each line whose hash is the artist's: the line itself, and any other
+    // spelling of it the list holds.
+    template <typename Visit>
+    void ForEachLine(std::string_view artist, Visit visit) const {
+        const std::uint64_t hash = manager::FoldedHash(artist);
+        for (auto at = std::lower_bound(byHash_.begin(), byHash_.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
+             at != byHash_.end() && at->first == hash; ++at)
+            visit(at->second);
+    }
+
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    const std::vector<std::string>& lines_;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byHash_;
+};
+
+// Reads one byte of every cache line of a record that is written a few
+// discs later, and returns them summed so that the reads are not left out.
+// The discs are written in the artists' order, so their records lie
+// scattered over the file; read only when written, each would cost a dozen
+// waits on memory in a row. Read ahead, the waits overlap with the writing
+// of the discs before. (A prefetch hint does not do: the processor drops
+// it where the page's address is not at hand.)
+unsigned char ReadAhead(const TRecordView& record) {
+    const std::size_t length = titledb::SlotSize * titledb::SlotCount(record.Key.TrackCount);
+    unsigned char sum = static_cast<unsigned char>(record.Slots[length - 1]);
+    for (std::size_t offset = 0; offset < length; offset += 64) sum += static_cast<unsigned char>(record.Slots[offset]);
+    return sum;
+}
+
 // The discs, gathered in one pass: where each record lies in the view of
-// the file and its artist's hash, sorted by that hash, so the list can be
-// written artist by artist without a second pass over the file. The texts
-// themselves stay in the file's bytes until they are written: a copy of
-// them would be as large as the list. The pass only notes: no look-up per
-// disc, whose misses in a table of 20k artists would cost more than one
-// sort of 100k entries afterwards.
+// the file and the line it goes under, then sorted in the list's order, so
+// the list can be written artist by artist without a second pass over the
+// file. The texts themselves stay in the file's bytes until they are
+// written: a copy of them would be as large as the list, and fresh memory
+// costs more than the copy.
 class TListedDiscs {
 public:
-    explicit TListedDiscs(std::uint64_t fileSize) {
+    TListedDiscs(const TArtistLines& lines, std::uint64_t fileSize) : lines_(lines) {
         // One disc per record of a dozen tracks or so.
         discs_.reserve(static_cast<std::size_t>(fileSize / 512 + 1));
     }
 
-    void Add(const TRecordView& record) { discs_.push_back({manager::FoldedHash(record.Artist()), record}); }
+    // A disc whose artist no line has is not listed.
+    void Add(const TRecordView& record) {
+        lines_.ForEachLine(record.Artist(), [&](std::uint32_t line) { discs_.push_back({line, record}); });
+    }
 
-    // Equal hashes keep file order: records later in the file lie further
-    // into the view.
+    // Under each line the discs keep file order: records later in the file
+    // lie further into the view.
     void Sort() {
         std::sort(discs_.begin(), discs_.end(), [](const TDisc& a, const TDisc& b) {
-            return a.ArtistHash != b.ArtistHash ? a.ArtistHash < b.ArtistHash
-                                                : std::less<const char*>()(a.Record.Slots, b.Record.Slots);
+            return a.Line != b.Line ? a.Line < b.Line : std::less<const char*>()(a.Record.Slots, b.Record.Slots);
         });
     }
 
-    // Each disc whose artist is line without regard to ASCII case, in file
+    // Each line, then each disc under it whose artist is the line without
+    // regard to ASCII case (not one that only shares its hash), in file
     // order.
-    template <typename Visit>
-    void ForEachDisc(const std::string& line, Visit visit) const {
-        const std::uint64_t hash = manager::FoldedHash(line);
-        auto at = std::lower_bound(discs_.begin(), discs_.end(), hash,
-                                   [](const TDisc& disc, std::uint64_t wanted) { return disc.ArtistHash < wanted; });
-        for (; at != discs_.end() && at->ArtistHash == hash; ++at)
-            if (titledb::EqualsIgnoringAsciiCase(at->Record.Artist(), line)) visit(at->Record);
+    template <typename VisitLine, typename VisitDisc, typename EndLine>
+    void ForEach(VisitLine visitLine, VisitDisc visitDisc, EndLine endLine) const {
+        constexpr std::size_t Ahead = 4;
+        const std::vector<std::string>& lines = lines_.Lines();
+        unsigned char readAhead = 0;
+        for (std::size_t next = 0; next < Ahead && next < discs_.size(); ++next) readAhead += ReadAhead(discs_[next].Record);
+        std::size_t next = 0;
+        for (std::uint32_t line = 0; line < lines.size(); ++line) {
+            visitLine(lines[line]);
+            for (; next < discs_.size() && discs_[next].Line == line; ++next) {
+                if (next + Ahead < discs_.size()) readAhead += ReadAhead(discs_[next + Ahead].Record);
+                const TRecordView& record = discs_[next].Record;
+                if (titledb::EqualsIgnoringAsciiCase(record.Artist(), lines[line])) visitDisc(record);
+            }
+            endLine();
+        }
+        volatile unsigned char read = readAhead;
+        (void)read;
     }
 
 private:
     struct TDisc {
-        std::uint64_t ArtistHash;
+        std::uint32_t Line;
         TRecordView Record;  // valid while the pass's view of the file is
     };
 
+    const TArtistLines& lines_;
     std::vector<TDisc> discs_;  // in file order until sorted
 };
 
@@ -74,6 +132,14 @@ public:
         used_ += piece.size();
     }
 
+    // Room for length more bytes (at most a disc's), to be written directly
+    // and then handed back with Used.
+    char* Room(std::size_t length) {
+        if (length > Capacity - used_) Flush();
+        return bytes_.data() + used_;
+    }
+    void Used(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.data()); }
+
     void Flush() {
         if (used_ > 0) write_(std::string_view(bytes_.data(), used_));
         used_ = 0;
@@ -88,41 +154,50 @@ private:
 };
 
 // A disc: its title, then each track name, each line followed by CR LF
-// and the two TABs of the next line; then the disc's end.
+// and the two TABs of the next line; then the disc's end. A disc's lines
+// are a million small pieces in a large list: each text is copied as the
+// whole 40 bytes a slot can hold, which takes a fixed few instructions, and
+// the line's end is then written over whatever followed the text.
 void WriteDisc(const TRecordView& record, TListBuffer& out) {
-    const unsigned n = record.Key.TrackCount;
-    for (unsigned slot = 0; slot <= n; ++slot) {
-        out.Append(record.Text(slot));
-        out.Append("\r\n\t\t");
+    constexpr char LineEnd[] = "\r\n\t\t";
+    const unsigned lines = record.Key.TrackCount + 1u;
+    char* at = out.Room(lines * (titledb::MaxTextLength + 4) + 3);
+    for (unsigned slot = 0; slot < lines; ++slot) {
+        const std::string_view text = record.Text(slot);
+        std::memcpy(at, text.data(), titledb::MaxTextLength);  // within the slot's 41 bytes
+        at += text.size();
+        std::memcpy(at, LineEnd, 4);
+        at += 4;
     }
-    out.Append("\r\n\t");
-}
-
-void WriteArtist(const TListedDiscs& discs, const std::string& line, TListBuffer& out, TListCounts& counts) {
-    out.Append(line);
-    out.Append("\r\n\t");
-    discs.ForEachDisc(line, [&](const TRecordView& record) {
-        WriteDisc(record, out);
-        ++counts.Discs;
-        counts.Tracks += record.Key.TrackCount;
-    });
-    out.Append("\r\n");
+    std::memcpy(at, LineEnd, 3);
+    out.Used(at + 3);
 }
 
 }  // namespace
 
 // The texts go from the file's bytes straight into the output buffer, so
 // the whole body is written while the pass's view lasts, under its lock:
-// the player's stores wait the few tenths of a second that takes.
+// the player's stores wait the tenth of a second or so that takes.
 void WriteListBody(TManagerDatabase& database, const std::vector<std::string>& artists, TListCounts& counts,
                    const std::function<void(std::string_view)>& write) {
-    TListedDiscs discs(database.FileSize());
+    const TArtistLines lines(artists);
+    TListedDiscs discs(lines, database.FileSize());
     TListBuffer out(write);
     counts = {};
     database.ReadAllThen([&](const TRecordView& record) { discs.Add(record); },
                          [&] {
                              discs.Sort();
-                             for (const std::string& line : artists) WriteArtist(discs, line, out, counts);
+                             discs.ForEach(
+                                 [&](const std::string& line) {
+                                     out.Append(line);
+                                     out.Append("\r\n\t");
+                                 },
+                                 [&](const TRecordView& record) {
+                                     WriteDisc(record, out);
+                                     ++counts.Discs;
+                                     counts.Tracks += record.Key.TrackCount;
+                                 },
+                                 [&] { out.Append("\r\n"); });
                              out.Flush();
                          });
 }

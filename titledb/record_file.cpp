@@ -309,7 +309,9 @@ TRecordFile::TWholeView::TWholeView(TRecordFile& file, const TLock& lock) {
     if (size == 0 || size > SIZE_MAX) return;
     const std::size_t length = static_cast<std::size_t>(size);
     if (lock.Held() && !mappingRefused) {
-        void* bytes = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file.fd_, 0);
+        // MAP_POPULATE: the kernel sets up the whole mapping in this one
+        // call instead of in a fault for every few pages the pass touches.
+        void* bytes = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, file.fd_, 0);
         if (bytes != MAP_FAILED) {
             data_ = static_cast<const std::uint8_t*>(bytes);
             size_ = size;
