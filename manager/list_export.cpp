@@ -14,16 +14,23 @@ using titledb::TRecordView;
 
 namespace {
 
-// The artist lines by the hash of their text, so that a disc finds the
-// line it is listed under with one binary search in a table that stays in
-// the processor's cache.
+// The artist lines by the hash of their text, so that each disc of the
+// pass finds the line it is listed under in one or two probes of a table
+// that stays in the processor's cache: an open table in one vector,
+// probed in order from the hash's slot to the next empty one.
 class TArtistLines {
 public:
     explicit TArtistLines(const std::vector<std::string>& lines) : lines_(lines) {
-        byHash_.reserve(lines.size());
-        for (std::size_t line = 0; line < lines.size(); ++line)
-            byHash_.push_back({manager::FoldedHash(lines[line]), static_cast<std::uint32_t>(line)});
-        std::sort(byHash_.begin(), byHash_.end());
+        std::size_t size = 16;
+        while (size < 2 * lines.size()) size *= 2;
+        slots_.assign(size, {0, Empty});
+        mask_ = size - 1;
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+            const std::uint64_t hash = manager::FoldedHash(lines[line]);
+            std::size_t at = hash & mask_;
+            while (slots_[at].Line != Empty) at = (at + 1) & mask_;
+            slots_[at] = {hash, static_cast<std::uint32_t>(line)};
+        }
     }
 
     // Each line whose hash is the artist's: the line itself, and any other
@@ -31,16 +38,22 @@ public:
     template <typename Visit>
     void ForEachLine(std::string_view artist, Visit visit) const {
         const std::uint64_t hash = manager::FoldedHash(artist);
-        for (auto at = std::lower_bound(byHash_.begin(), byHash_.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
-             at != byHash_.end() && at->first == hash; ++at)
-            visit(at->second);
+        for (std::size_t at = hash & mask_; slots_[at].Line != Empty; at = (at + 1) & mask_)
+            if (slots_[at].Hash == hash) visit(slots_[at].Line);
     }
 
     const std::vector<std::string>& Lines() const { return lines_; }
 
 private:
+    static constexpr std::uint32_t Empty = UINT32_MAX;
+    struct TSlot {
+        std::uint64_t Hash;
+        std::uint32_t Line;
+    };
+
     const std::vector<std::string>& lines_;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> byHash_;
+    std::vector<TSlot> slots_;  // at most half of them used
+    std::size_t mask_ = 0;
 };
 
 // Reads one byte of every cache line of a record that is written a few
