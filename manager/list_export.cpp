@@ -61,8 +61,8 @@ private:
 // The discs are written in the artists' order, so their records lie
 // scattered over the file; read only when written, each would cost a dozen
 // waits on memory in a row. Read ahead, the waits overlap with the writing
-// of the discs before. (A prefetch hint does not do: the processor drops
-// it where the page's address is not at hand.)
+// of the discs before. (Plain reads keep this standard C++; a compiler's
+// prefetch hint saves little more.)
 unsigned char ReadAhead(const TRecordView& record) {
     const std::size_t length = titledb::SlotSize * titledb::SlotCount(record.Key.TrackCount);
     unsigned char sum = static_cast<unsigned char>(record.Slots[length - 1]);
@@ -85,14 +85,16 @@ public:
 
     // A disc whose artist no line has is not listed.
     void Add(const TRecordView& record) {
-        lines_.ForEachLine(record.Artist(), [&](std::uint32_t line) { discs_.push_back({line, record}); });
+        lines_.ForEachLine(record.Artist(), [&](std::uint32_t line) {
+            discs_.push_back({record.Slots, line, record.Key.TrackCount});
+        });
     }
 
     // Under each line the discs keep file order: records later in the file
     // lie further into the view.
     void Sort() {
         std::sort(discs_.begin(), discs_.end(), [](const TDisc& a, const TDisc& b) {
-            return a.Line != b.Line ? a.Line < b.Line : std::less<const char*>()(a.Record.Slots, b.Record.Slots);
+            return a.Line != b.Line ? a.Line < b.Line : std::less<const char*>()(a.Slots, b.Slots);
         });
     }
 
@@ -104,13 +106,13 @@ public:
         constexpr std::size_t Ahead = 4;
         const std::vector<std::string>& lines = lines_.Lines();
         unsigned char readAhead = 0;
-        for (std::size_t next = 0; next < Ahead && next < discs_.size(); ++next) readAhead += ReadAhead(discs_[next].Record);
+        for (std::size_t next = 0; next < Ahead && next < discs_.size(); ++next) readAhead += ReadAhead(discs_[next].Record());
         std::size_t next = 0;
         for (std::uint32_t line = 0; line < lines.size(); ++line) {
             visitLine(lines[line]);
             for (; next < discs_.size() && discs_[next].Line == line; ++next) {
-                if (next + Ahead < discs_.size()) readAhead += ReadAhead(discs_[next + Ahead].Record);
-                const TRecordView& record = discs_[next].Record;
+                if (next + Ahead < discs_.size()) readAhead += ReadAhead(discs_[next + Ahead].Record());
+                const TRecordView record = discs_[next].Record();
                 if (titledb::EqualsIgnoringAsciiCase(record.Artist(), lines[line])) visitDisc(record);
             }
             endLine();
@@ -120,9 +122,15 @@ public:
     }
 
 private:
+    // 16 bytes: a disc's entry is the pass's only fresh memory that grows
+    // with the file.
     struct TDisc {
+        const char* Slots;  // valid while the pass's view of the file is
         std::uint32_t Line;
-        TRecordView Record;  // valid while the pass's view of the file is
+        std::uint8_t Tracks;
+
+        // The list needs no disc length.
+        TRecordView Record() const { return {TDiscKey{0, Tracks}, Slots}; }
     };
 
     const TArtistLines& lines_;
