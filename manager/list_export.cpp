@@ -1,11 +1,9 @@
 #include "manager/list_export.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <utility>
 
 #include "manager/artist_key.h"
 #include "safefile/safe_write.h"
@@ -71,7 +69,7 @@ unsigned char ReadAhead(const TRecordView& record) {
 }
 
 // The discs, gathered in one pass: where each record lies in the view of
-// the file and the line it goes under, then sorted in the list's order, so
+// the file and the line it goes under, then put in the list's order, so
 // the list can be written artist by artist without a second pass over the
 // file. The texts themselves stay in the file's bytes until they are
 // written: a copy of them would be as large as the list, and fresh memory
@@ -90,12 +88,17 @@ public:
         });
     }
 
-    // Under each line the discs keep file order: records later in the file
-    // lie further into the view.
-    void Sort() {
-        std::sort(discs_.begin(), discs_.end(), [](const TDisc& a, const TDisc& b) {
-            return a.Line != b.Line ? a.Line < b.Line : std::less<const char*>()(a.Slots, b.Slots);
-        });
+    // The discs by line, and under each line in file order: counted per
+    // line, then each disc's number put where its line's discs begin. Two
+    // walks over the discs instead of a sort.
+    void Order() {
+        const std::size_t lines = lines_.Lines().size();
+        starts_.assign(lines + 1, 0);
+        for (const TDisc& disc : discs_) ++starts_[disc.Line + 1];
+        for (std::size_t line = 0; line < lines; ++line) starts_[line + 1] += starts_[line];
+        std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+        order_.resize(discs_.size());
+        for (std::uint32_t disc = 0; disc < discs_.size(); ++disc) order_[next[discs_[disc].Line]++] = disc;
     }
 
     // Each line, then each disc under it whose artist is the line without
@@ -106,13 +109,12 @@ public:
         constexpr std::size_t Ahead = 4;
         const std::vector<std::string>& lines = lines_.Lines();
         unsigned char readAhead = 0;
-        for (std::size_t next = 0; next < Ahead && next < discs_.size(); ++next) readAhead += ReadAhead(discs_[next].Record());
-        std::size_t next = 0;
-        for (std::uint32_t line = 0; line < lines.size(); ++line) {
+        for (std::size_t at = 0; at < Ahead && at < order_.size(); ++at) readAhead += ReadAhead(Record(at));
+        for (std::size_t line = 0; line < lines.size(); ++line) {
             visitLine(lines[line]);
-            for (; next < discs_.size() && discs_[next].Line == line; ++next) {
-                if (next + Ahead < discs_.size()) readAhead += ReadAhead(discs_[next + Ahead].Record());
-                const TRecordView record = discs_[next].Record();
+            for (std::size_t at = starts_[line]; at < starts_[line + 1]; ++at) {
+                if (at + Ahead < order_.size()) readAhead += ReadAhead(Record(at + Ahead));
+                const TRecordView record = Record(at);
                 if (titledb::EqualsIgnoringAsciiCase(record.Artist(), lines[line])) visitDisc(record);
             }
             endLine();
@@ -128,13 +130,18 @@ private:
         const char* Slots;  // valid while the pass's view of the file is
         std::uint32_t Line;
         std::uint8_t Tracks;
-
-        // The list needs no disc length.
-        TRecordView Record() const { return {TDiscKey{0, Tracks}, Slots}; }
     };
 
+    // The list needs no disc length.
+    TRecordView Record(std::size_t at) const {
+        const TDisc& disc = discs_[order_[at]];
+        return {TDiscKey{0, disc.Tracks}, disc.Slots};
+    }
+
     const TArtistLines& lines_;
-    std::vector<TDisc> discs_;  // in file order until sorted
+    std::vector<TDisc> discs_;           // in file order
+    std::vector<std::uint32_t> order_;   // disc numbers in the list's order
+    std::vector<std::uint32_t> starts_;  // where each line's discs begin in order_, and the end
 };
 
 // The list on its way out: pieces gather in one small buffer, used again
@@ -207,7 +214,7 @@ void WriteListBody(TManagerDatabase& database, const std::vector<std::string>& a
     counts = {};
     database.ReadAllThen([&](const TRecordView& record) { discs.Add(record); },
                          [&] {
-                             discs.Sort();
+                             discs.Order();
                              discs.ForEach(
                                  [&](const std::string& line) {
                                      out.Append(line);
