@@ -303,7 +303,6 @@ TRecordFile::TLock::~TLock() {
     if (file_.fd_ >= 0) ::flock(file_.fd_, LOCK_UN);
 }
 
-
 TRecordFile::TWholeView::TWholeView(TRecordFile& file, const TLock& lock) {
     const std::uint64_t size = file.Size();
     if (size == 0 || size > SIZE_MAX) return;

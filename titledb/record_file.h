@@ -105,7 +105,8 @@ public:
     // program renames a new file over the name, which leaves the file held
     // here whole. Only a program that ignores the lock and cuts the file
     // short could end a mapping's reads (SIGBUS): none of ours does, and
-    // without the lock no mapping is made.
+    // where the lock could not be had (another program kept it too long)
+    // no mapping is made.
     class TWholeView {
     public:
         TWholeView(TRecordFile& file, const TLock& lock);
