@@ -205,7 +205,7 @@ void WriteDisc(const TRecordView& record, TListBuffer& out) {
 
 // The texts go from the file's bytes straight into the output buffer, so
 // the whole body is written while the pass's view lasts, under its lock:
-// the player's stores wait the tenth of a second or so that takes.
+// the player's stores wait the fraction of a second that takes.
 void WriteListBody(TManagerDatabase& database, const std::vector<std::string>& artists, TListCounts& counts,
                    const std::function<void(std::string_view)>& write) {
     const TArtistLines lines(artists);
