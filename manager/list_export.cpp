@@ -1,10 +1,9 @@
 #include "manager/list_export.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <utility>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "manager/artist_key.h"
 #include "safefile/safe_write.h"
@@ -13,73 +12,136 @@ using titledb::TRecordView;
 
 namespace {
 
-// The discs, gathered in one pass: the text of every disc, as the list
-// shows it, lies in one string in file order, and the discs are then sorted
-// by their artist's hash, so the list can be written artist by artist
-// without a second pass over the file. The pass itself only copies: no
-// look-up per disc, whose misses in a table of 20k artists would cost more
-// than one sort of 100k numbers afterwards.
-class TListedDiscs {
+// The artist lines by the hash of their text, so that each disc of the
+// pass finds the line it is listed under in one or two probes of a table
+// that stays in the processor's cache: an open table in one vector,
+// probed in order from the hash's slot to the next empty one.
+class TArtistLines {
 public:
-    explicit TListedDiscs(TManagerDatabase& database) {
-        // A disc's text takes about as many bytes as its record, its slots
-        // cut to their texts and ended by CR LF TAB TAB instead; one disc per
-        // record of a dozen tracks or so.
-        text_.reserve(static_cast<std::size_t>(database.FileSize()));
-        discs_.reserve(static_cast<std::size_t>(database.FileSize() / 512 + 1));
-        database.Rewind();
-        database.ReadEachInPlace([&](const TRecordView& record) { Add(record); });
-        byArtist_.reserve(discs_.size());
-        for (std::size_t disc = 0; disc < discs_.size(); ++disc)
-            byArtist_.push_back({discs_[disc].ArtistHash, static_cast<std::uint32_t>(disc)});
-        // Equal hashes keep file order: the disc's number breaks the tie.
-        std::sort(byArtist_.begin(), byArtist_.end());
+    explicit TArtistLines(const std::vector<std::string>& lines) : lines_(lines) {
+        std::size_t size = 16;
+        while (size < 2 * lines.size()) size *= 2;
+        slots_.assign(size, {0, Empty});
+        mask_ = size - 1;
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+            const std::uint64_t hash = manager::FoldedHash(lines[line]);
+            std::size_t at = hash & mask_;
+            while (slots_[at].Line != Empty) at = (at + 1) & mask_;
+            slots_[at] = {hash, static_cast<std::uint32_t>(line)};
+        }
     }
 
-    // The text of each disc whose artist is line without regard to ASCII
-    // case, in file order, with the number of its tracks.
+    // Each line whose hash is the artist's: the line itself, and any other
+    // spelling of it the list holds.
     template <typename Visit>
-    void ForEachDisc(const std::string& line, Visit visit) const {
-        const std::uint64_t hash = manager::FoldedHash(line);
-        for (auto at = std::lower_bound(byArtist_.begin(), byArtist_.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
-             at != byArtist_.end() && at->first == hash; ++at) {
-            const TDisc& disc = discs_[at->second];
-            std::string_view artist = std::string_view(artists_).substr(disc.ArtistStart, disc.ArtistLength);
-            if (titledb::EqualsIgnoringAsciiCase(artist, line))
-                visit(std::string_view(text_).substr(disc.Start, disc.Length), disc.Tracks);
+    void ForEachLine(std::string_view artist, Visit visit) const {
+        const std::uint64_t hash = manager::FoldedHash(artist);
+        for (std::size_t at = hash & mask_; slots_[at].Line != Empty; at = (at + 1) & mask_)
+            if (slots_[at].Hash == hash) visit(slots_[at].Line);
+    }
+
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    static constexpr std::uint32_t Empty = UINT32_MAX;
+    struct TSlot {
+        std::uint64_t Hash;
+        std::uint32_t Line;
+    };
+
+    const std::vector<std::string>& lines_;
+    std::vector<TSlot> slots_;  // at most half of them used
+    std::size_t mask_ = 0;
+};
+
+// Reads one byte of every cache line of a record that is written a few
+// discs later, and returns them summed so that the reads are not left out.
+// The discs are written in the artists' order, so their records lie
+// scattered over the file; read only when written, each would cost a dozen
+// waits on memory in a row. Read ahead, the waits overlap with the writing
+// of the discs before. (Plain reads keep this standard C++; a compiler's
+// prefetch hint saves little more.)
+unsigned char ReadAhead(const TRecordView& record) {
+    const std::size_t length = titledb::SlotSize * titledb::SlotCount(record.Key.TrackCount);
+    unsigned char sum = static_cast<unsigned char>(record.Slots[length - 1]);
+    for (std::size_t offset = 0; offset < length; offset += 64) sum += static_cast<unsigned char>(record.Slots[offset]);
+    return sum;
+}
+
+// The discs, gathered in one pass: where each record lies in the view of
+// the file and the line it goes under, then put in the list's order, so
+// the list can be written artist by artist without a second pass over the
+// file. The texts themselves stay in the file's bytes until they are
+// written: a copy of them would be as large as the list, and fresh memory
+// costs more than the copy.
+class TListedDiscs {
+public:
+    TListedDiscs(const TArtistLines& lines, std::uint64_t fileSize) : lines_(lines) {
+        // One disc per record of a dozen tracks or so.
+        discs_.reserve(static_cast<std::size_t>(fileSize / 512 + 1));
+    }
+
+    // A disc whose artist no line has is not listed.
+    void Add(const TRecordView& record) {
+        lines_.ForEachLine(record.Artist(), [&](std::uint32_t line) {
+            discs_.push_back({record.Slots, line, record.Key.TrackCount});
+        });
+    }
+
+    // The discs by line, and under each line in file order: counted per
+    // line, then each disc's number put where its line's discs begin. Two
+    // walks over the discs instead of a sort.
+    void Order() {
+        const std::size_t lines = lines_.Lines().size();
+        starts_.assign(lines + 1, 0);
+        for (const TDisc& disc : discs_) ++starts_[disc.Line + 1];
+        for (std::size_t line = 0; line < lines; ++line) starts_[line + 1] += starts_[line];
+        std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+        order_.resize(discs_.size());
+        for (std::uint32_t disc = 0; disc < discs_.size(); ++disc) order_[next[discs_[disc].Line]++] = disc;
+    }
+
+    // Each line, then each disc under it whose artist is the line without
+    // regard to ASCII case (not one that only shares its hash), in file
+    // order.
+    template <typename VisitLine, typename VisitDisc, typename EndLine>
+    void ForEach(VisitLine visitLine, VisitDisc visitDisc, EndLine endLine) const {
+        constexpr std::size_t Ahead = 4;
+        const std::vector<std::string>& lines = lines_.Lines();
+        unsigned char readAhead = 0;
+        for (std::size_t at = 0; at < Ahead && at < order_.size(); ++at) readAhead += ReadAhead(Record(at));
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+            visitLine(lines[line]);
+            for (std::size_t at = starts_[line]; at < starts_[line + 1]; ++at) {
+                if (at + Ahead < order_.size()) readAhead += ReadAhead(Record(at + Ahead));
+                const TRecordView record = Record(at);
+                if (titledb::EqualsIgnoringAsciiCase(record.Artist(), lines[line])) visitDisc(record);
+            }
+            endLine();
         }
+        volatile unsigned char read = readAhead;
+        (void)read;
     }
 
 private:
+    // 16 bytes: a disc's entry is the pass's only fresh memory that grows
+    // with the file.
     struct TDisc {
-        std::size_t Start;
-        std::uint32_t Length;
-        std::uint32_t Tracks;
-        std::uint64_t ArtistHash;
-        std::size_t ArtistStart;  // in artists_
-        std::uint32_t ArtistLength;
+        const char* Slots;  // valid while the pass's view of the file is
+        std::uint32_t Line;
+        std::uint8_t Tracks;
     };
 
-    // A disc: its title, then each track name, each line followed by CR LF
-    // and the two TABs of the next line; then the disc's end.
-    void Add(const TRecordView& record) {
-        const unsigned n = record.Key.TrackCount;
-        const std::size_t start = text_.size();
-        for (unsigned slot = 0; slot <= n; ++slot) {
-            text_ += record.Text(slot);
-            text_.append("\r\n\t\t", 4);
-        }
-        text_.append("\r\n\t", 3);
-        const std::string_view artist = record.Artist();
-        discs_.push_back({start, static_cast<std::uint32_t>(text_.size() - start), n, manager::FoldedHash(artist),
-                          artists_.size(), static_cast<std::uint32_t>(artist.size())});
-        artists_ += artist;
+    // The list needs no disc length.
+    TRecordView Record(std::size_t at) const {
+        const TDisc& disc = discs_[order_[at]];
+        return {TDiscKey{0, disc.Tracks}, disc.Slots};
     }
 
-    std::string text_;
-    std::string artists_;                                         // each disc's artist, back to back
-    std::vector<TDisc> discs_;                                    // in file order
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> byArtist_;  // artist hash and disc number, sorted
+    const TArtistLines& lines_;
+    std::vector<TDisc> discs_;           // in file order
+    std::vector<std::uint32_t> order_;   // disc numbers in the list's order
+    std::vector<std::uint32_t> starts_;  // where each line's discs begin in order_, and the end
 };
 
 // The list on its way out: pieces gather in one small buffer, used again
@@ -98,6 +160,14 @@ public:
         used_ += piece.size();
     }
 
+    // Room for length more bytes (at most a disc's), to be written directly
+    // and then handed back with Used.
+    char* Room(std::size_t length) {
+        if (length > Capacity - used_) Flush();
+        return bytes_.data() + used_;
+    }
+    void Used(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.data()); }
+
     void Flush() {
         if (used_ > 0) write_(std::string_view(bytes_.data(), used_));
         used_ = 0;
@@ -111,26 +181,53 @@ private:
     std::size_t used_ = 0;
 };
 
-void WriteArtist(const TListedDiscs& discs, const std::string& line, TListBuffer& out, TListCounts& counts) {
-    out.Append(line);
-    out.Append("\r\n\t");
-    discs.ForEachDisc(line, [&](std::string_view text, unsigned tracks) {
-        out.Append(text);
-        ++counts.Discs;
-        counts.Tracks += tracks;
-    });
-    out.Append("\r\n");
+// A disc: its title, then each track name, each line followed by CR LF
+// and the two TABs of the next line; then the disc's end. A disc's lines
+// are a million small pieces in a large list: each text is copied as the
+// whole 40 bytes a slot can hold, which takes a fixed few instructions, and
+// the line's end is then written over whatever followed the text.
+void WriteDisc(const TRecordView& record, TListBuffer& out) {
+    constexpr char LineEnd[] = "\r\n\t\t";
+    const unsigned lines = record.Key.TrackCount + 1u;
+    char* at = out.Room(lines * (titledb::MaxTextLength + 4) + 3);
+    for (unsigned slot = 0; slot < lines; ++slot) {
+        const std::string_view text = record.Text(slot);
+        std::memcpy(at, text.data(), titledb::MaxTextLength);  // within the slot's 41 bytes
+        at += text.size();
+        std::memcpy(at, LineEnd, 4);
+        at += 4;
+    }
+    std::memcpy(at, LineEnd, 3);
+    out.Used(at + 3);
 }
 
 }  // namespace
 
+// The texts go from the file's bytes straight into the output buffer, so
+// the whole body is written while the pass's view lasts, under its lock:
+// the player's stores wait the fraction of a second that takes.
 void WriteListBody(TManagerDatabase& database, const std::vector<std::string>& artists, TListCounts& counts,
                    const std::function<void(std::string_view)>& write) {
-    const TListedDiscs discs(database);
+    const TArtistLines lines(artists);
+    TListedDiscs discs(lines, database.FileSize());
     TListBuffer out(write);
     counts = {};
-    for (const std::string& line : artists) WriteArtist(discs, line, out, counts);
-    out.Flush();
+    database.ReadAllThen([&](const TRecordView& record) { discs.Add(record); },
+                         [&] {
+                             discs.Order();
+                             discs.ForEach(
+                                 [&](const std::string& line) {
+                                     out.Append(line);
+                                     out.Append("\r\n\t");
+                                 },
+                                 [&](const TRecordView& record) {
+                                     WriteDisc(record, out);
+                                     ++counts.Discs;
+                                     counts.Tracks += record.Key.TrackCount;
+                                 },
+                                 [&] { out.Append("\r\n"); });
+                             out.Flush();
+                         });
 }
 
 std::string ListSummary(const TListCounts& counts, const std::string& path) {

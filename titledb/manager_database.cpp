@@ -70,6 +70,26 @@ void TManagerDatabase::ReadEachInPlace(const std::function<void(const TRecordVie
     while (ViewNextUnlocked(view)) visit(view);
 }
 
+void TManagerDatabase::ReadAllThen(const std::function<void(const TRecordView&)>& visit,
+                                   const std::function<void()>& then) {
+    TRecordFile::TLock lock(file_, false);
+    const TRecordFile::TWholeView whole(file_, lock);
+    const std::uint8_t* const bytes = whole.Data();
+    const std::uint64_t size = whole.Size();
+    Rewind();
+    while (size - position_ >= KeySize) {
+        const TDiscKey key = TDiscKey::Decode(bytes + position_);
+        const std::size_t length = RecordSize(key.TrackCount);
+        ++recNo_;
+        if (size - position_ < length) break;
+        visit(TRecordView{key, reinterpret_cast<const char*>(bytes + position_ + KeySize)});
+        position_ += length;
+    }
+    // Up to four bytes behind the last record are no record either.
+    if (position_ < size) damagedAt_ = position_;
+    then();
+}
+
 // One search is one operation: the lock is held across the whole walk, so
 // the player's stores land between searches, never inside one.
 template <typename Matches>

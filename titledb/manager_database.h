@@ -29,6 +29,17 @@ public:
     // this way copies nothing beyond the reads themselves.
     void ReadEachInPlace(const std::function<void(const titledb::TRecordView&)>& visit);
 
+    // A whole pass from the start of the file and the caller's work after
+    // it, as one operation under one lock: visit sees each record where it
+    // lies in a view of the whole file, and every view it was given stays
+    // valid until then returns. Neither the player's stores nor another
+    // manager's delete reach the file meanwhile, so what then does with the
+    // records sees them as the pass did. A large file costs one look at its
+    // bytes and no copy of them. The pass ends as ReadEachInPlace does: at
+    // the end of the file or at a record cut short (noted as damage). then
+    // must not use this object: its lock is the operation's.
+    void ReadAllThen(const std::function<void(const titledb::TRecordView&)>& visit, const std::function<void()>& then);
+
     // n of the record in memory.
     std::uint8_t GetTrackCount() const { return Key().TrackCount; }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,7 @@ bool PwriteFully(int fd, const std::uint8_t* source, std::size_t length, std::ui
 }
 
 TRecordFile::TStepHook stepHook = nullptr;
+bool mappingRefused = false;
 
 using Clock = std::chrono::steady_clock;
 std::chrono::milliseconds lockWait{5000};
@@ -102,6 +104,8 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 }  // namespace
 
 void TRecordFile::SetRewriteStepHook(TStepHook hook) { stepHook = hook; }
+
+void TRecordFile::SetMappingRefused(bool refused) { mappingRefused = refused; }
 
 void TRecordFile::SetLockWait(std::chrono::milliseconds wait) { lockWait = wait; }
 
@@ -297,6 +301,31 @@ TRecordFile::TLock::~TLock() {
     if (!held_) return;
     file_.hold_ = THold::None;
     if (file_.fd_ >= 0) ::flock(file_.fd_, LOCK_UN);
+}
+
+TRecordFile::TWholeView::TWholeView(TRecordFile& file, const TLock& lock) {
+    const std::uint64_t size = file.Size();
+    if (size == 0 || size > SIZE_MAX) return;
+    const std::size_t length = static_cast<std::size_t>(size);
+    if (lock.Held() && !mappingRefused) {
+        // MAP_POPULATE: the kernel sets up the whole mapping in this one
+        // call instead of in a fault for every few pages the pass touches.
+        void* bytes = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, file.fd_, 0);
+        if (bytes != MAP_FAILED) {
+            data_ = static_cast<const std::uint8_t*>(bytes);
+            size_ = size;
+            mapped_ = true;
+            return;
+        }
+    }
+    copy_.resize(length);
+    copy_.resize(PreadFully(file.fd_, copy_.data(), length, 0));
+    data_ = copy_.data();
+    size_ = copy_.size();
+}
+
+TRecordFile::TWholeView::~TWholeView() {
+    if (mapped_) ::munmap(const_cast<std::uint8_t*>(data_), static_cast<std::size_t>(size_));
 }
 
 }  // namespace titledb

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace titledb {
 
@@ -91,6 +92,44 @@ public:
         TRecordFile& file_;
         bool held_ = false;
     };
+
+    // The whole file as bytes in memory for the length of one operation,
+    // taken and ended while a TLock is held. Normally a read-only mapping of
+    // the file: it copies nothing, and memory the program touches is the
+    // page cache's, not fresh pages of its own. Where the file system cannot
+    // map, or the lock was not had, the file is read into memory instead:
+    // slower, but the same bytes.
+    //
+    // The bytes stay as they were for the view's life: nothing is appended
+    // or written in place while the lock is held, and a delete by another
+    // program renames a new file over the name, which leaves the file held
+    // here whole. Only a program that ignores the lock and cuts the file
+    // short could end a mapping's reads (SIGBUS): none of ours does, and
+    // where the lock could not be had (another program kept it too long)
+    // no mapping is made.
+    class TWholeView {
+    public:
+        TWholeView(TRecordFile& file, const TLock& lock);
+        ~TWholeView();
+        TWholeView(const TWholeView&) = delete;
+        TWholeView& operator=(const TWholeView&) = delete;
+
+        const std::uint8_t* Data() const { return data_; }
+        // The file's length when the view was taken (what could be read of
+        // it, for a copy).
+        std::uint64_t Size() const { return size_; }
+        bool Mapped() const { return mapped_; }
+
+    private:
+        const std::uint8_t* data_ = nullptr;
+        std::uint64_t size_ = 0;
+        bool mapped_ = false;
+        std::vector<std::uint8_t> copy_;
+    };
+
+    // Makes every TWholeView a copy, as on a file system that cannot map;
+    // tests use it to check that way too.
+    static void SetMappingRefused(bool refused);
 
     // How long a TLock waits at most; tests shorten it.
     static void SetLockWait(std::chrono::milliseconds wait);

@@ -123,7 +123,8 @@ TEST_F(ExportList, OnePassGivesTheBytesOfTheScanPerArtist) {
         discs.push_back(Disc(i + 1, "Disc " + std::to_string(i % 7), tracks, artists[i * 7 % 8]));
     }
     Write(discs);
-    std::vector<std::string> lines = {"ABC TRIO", "abc trio live", "Missing", "nova", "Nova Quartet", "\xC4rger", "\xE4rger", ""};
+    // "NOVA" after "nova": a second spelling of a line lists the same discs again.
+    std::vector<std::string> lines = {"ABC TRIO", "abc trio live", "Missing", "nova", "NOVA", "Nova Quartet", "\xC4rger", "\xE4rger", ""};
     TManagerDatabase db;
     db.Init();
     ASSERT_EQ(db.Open(Database().c_str()), 0);
