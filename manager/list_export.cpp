@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <unordered_map>
 
 #include "manager/artist_key.h"
 #include "safefile/safe_write.h"
@@ -12,46 +13,29 @@ using titledb::TRecordView;
 
 namespace {
 
-// The artist lines by the hash of their text, so that each disc of the
-// pass finds the line it is listed under in one or two probes of a table
-// that stays in the processor's cache: an open table in one vector,
-// probed in order from the hash's slot to the next empty one.
+// The artist lines by the folded hash of their text, so that each disc of
+// the pass finds the line it is listed under with one look-up.
 class TArtistLines {
 public:
     explicit TArtistLines(const std::vector<std::string>& lines) : lines_(lines) {
-        std::size_t size = 16;
-        while (size < 2 * lines.size()) size *= 2;
-        slots_.assign(size, {0, Empty});
-        mask_ = size - 1;
-        for (std::size_t line = 0; line < lines.size(); ++line) {
-            const std::uint64_t hash = manager::FoldedHash(lines[line]);
-            std::size_t at = hash & mask_;
-            while (slots_[at].Line != Empty) at = (at + 1) & mask_;
-            slots_[at] = {hash, static_cast<std::uint32_t>(line)};
-        }
+        byHash_.reserve(lines.size());
+        for (std::size_t line = 0; line < lines.size(); ++line)
+            byHash_.emplace(manager::FoldedHash(lines[line]), static_cast<std::uint32_t>(line));
     }
 
     // Each line whose hash is the artist's: the line itself, and any other
     // spelling of it the list holds.
     template <typename Visit>
     void ForEachLine(std::string_view artist, Visit visit) const {
-        const std::uint64_t hash = manager::FoldedHash(artist);
-        for (std::size_t at = hash & mask_; slots_[at].Line != Empty; at = (at + 1) & mask_)
-            if (slots_[at].Hash == hash) visit(slots_[at].Line);
+        auto [at, end] = byHash_.equal_range(manager::FoldedHash(artist));
+        for (; at != end; ++at) visit(at->second);
     }
 
     const std::vector<std::string>& Lines() const { return lines_; }
 
 private:
-    static constexpr std::uint32_t Empty = UINT32_MAX;
-    struct TSlot {
-        std::uint64_t Hash;
-        std::uint32_t Line;
-    };
-
     const std::vector<std::string>& lines_;
-    std::vector<TSlot> slots_;  // at most half of them used
-    std::size_t mask_ = 0;
+    std::unordered_multimap<std::uint64_t, std::uint32_t> byHash_;  // folded hash to line
 };
 
 // Reads one byte of every cache line of a record that is written a few
