@@ -102,6 +102,22 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// What replacing a file so that a crash leaves the old or the new one whole
+// needs at least: the bytes written to a new file, made durable, renamed
+// over the old name.
+void WriteBytesDurably(const fs::path& path, const std::string& bytes) {
+    const fs::path copy = path.string() + ".new";
+    int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    fs::rename(copy, path);
+}
+
 void Report(benchmark::State& state, const std::vector<double>& baseline, const std::vector<double>& operation) {
     double base = Median(baseline);
     state.counters["ratio"] = Median(operation) / base;
@@ -129,7 +145,9 @@ void BM_StartUpFillsTheArtists(benchmark::State& state) {
 }
 
 // "Create" on the whole database, against reading the file once and writing
-// a file of the list's size.
+// a file of the list's size. The list replaces the file under its name as a
+// crash cannot undo (synced, then renamed); `durable_ratio` compares it with
+// reading the file and replacing a file of the list's size that way.
 void BM_ExportTheWholeList(benchmark::State& state) {
     TBenchFolder& folder = Folder();
     platform::Harness& h = Harness();
@@ -138,14 +156,19 @@ void BM_ExportTheWholeList(benchmark::State& state) {
     const fs::path list = folder.root / "all.lst";
     h.SetSaveFileAnswer(list.string());
     h.SetMessageBoxAnswer(IDYES);  // replace the list of the run before
-    std::vector<double> baseline, operation;
+    std::vector<double> baseline, durable, operation;
     std::string listBytes;
     for (auto _ : state) {
-        if (!listBytes.empty())
+        if (!listBytes.empty()) {
             baseline.push_back(Seconds([&] {
                 benchmark::DoNotOptimize(ReadWholeFile(folder.Database()));
                 WriteBytes(folder.root / "baseline.lst", listBytes);
             }));
+            durable.push_back(Seconds([&] {
+                benchmark::DoNotOptimize(ReadWholeFile(folder.Database()));
+                WriteBytesDurably(folder.root / "durable.lst", listBytes);
+            }));
+        }
         double elapsed = Seconds([&] { SendMessage(dialog.Handle(), WM_COMMAND, manager::IdCreate, 0); });
         operation.push_back(elapsed);
         state.SetIterationTime(elapsed);
@@ -158,6 +181,7 @@ void BM_ExportTheWholeList(benchmark::State& state) {
     h.ClearMessageBoxes();
     state.counters["list_mb"] = static_cast<double>(listBytes.size()) / 1e6;
     Report(state, baseline, operation);
+    state.counters["durable_ratio"] = Median(operation) / Median(durable);
 }
 
 // List 101 alone: every artist added to the sorted list box, and then a
