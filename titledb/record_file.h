@@ -63,7 +63,9 @@ public:
     // may have changed the file.
     void DropWindow() { windowLength_ = 0; }
 
-    static constexpr std::size_t WindowSize = 64 * 1024;
+    // Large enough that a pass spends little on system calls, small enough
+    // to stay in the processor's cache while its records are looked at.
+    static constexpr std::size_t WindowSize = 256 * 1024;
     static constexpr std::size_t CopyChunkSize = 256 * 1024;
 
     // Holds an advisory lock (flock) on the file for its lifetime and drops
