@@ -5,6 +5,7 @@
 #   single_instance_test.sh BIN_DIR DATA_DIR
 set -u
 source "$(dirname "$0")/../process_waits.sh"
+source "$(dirname "$0")/../private_folders.sh"
 bin=$1
 bundle=$2
 root=$(mktemp -d)
@@ -17,14 +18,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-export SORVANE_HOME=$root/home XDG_RUNTIME_DIR=$root/run XDG_DATA_HOME=$root/share
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$root/no-bus QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW
-mkdir -p "$SORVANE_HOME" "$XDG_RUNTIME_DIR" "$root/data"
-chmod 700 "$XDG_RUNTIME_DIR"
-cp "$bundle/SORVAND.FON" "$SORVANE_HOME/"
-printf 'track 02:00\ntrack 03:30\n' > "$root/disc.sim"
-printf '[CD]\nDriver=sim\nSim=%s\nOutput=null\n' "$root/disc.sim" > "$SORVANE_HOME/platform.ini"
+private_folders "$root" "$bundle" 02:00 03:30
 cd "$root/data"
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$root/display" 2>"$root/xvfb.log" &

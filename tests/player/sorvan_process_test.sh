@@ -5,16 +5,13 @@
 #   sorvan_process_test.sh BIN_DIR DATA_DIR
 set -u
 source "$(dirname "$0")/../process_waits.sh"
+source "$(dirname "$0")/../private_folders.sh"
 bin=$1
 bundle=$2
 root=$(mktemp -d)
 trap 'kill $player 2>/dev/null; rm -rf "$root"' EXIT
-export SORVANE_HOME=$root/home XDG_RUNTIME_DIR=$root/run XDG_DATA_HOME=$root/share QT_QPA_PLATFORM=offscreen
-mkdir -p "$SORVANE_HOME" "$XDG_RUNTIME_DIR" "$root/data"
-chmod 700 "$XDG_RUNTIME_DIR"
-cp "$bundle/SORVAND.FON" "$SORVANE_HOME/"
-printf 'track 02:00\ntrack 03:30\ntrack 01:15\n' > "$root/disc.sim"
-printf '[CD]\nDriver=sim\nSim=%s\nOutput=null\n' "$root/disc.sim" > "$SORVANE_HOME/platform.ini"
+export QT_QPA_PLATFORM=offscreen
+private_folders "$root" "$bundle" 02:00 03:30 01:15
 
 cd "$root/data"
 "$bin/SORVAN" & player=$!
