@@ -156,8 +156,7 @@ void ButtonWidget::Clicked() {
         update();
         TellCheckChanged(this);
     }
-    SendMessage(self->parent, WM_COMMAND, MAKELONG(static_cast<WORD>(self->id), BN_CLICKED),
-                static_cast<LPARAM>(hwnd_));
+    SendCommand(hwnd_, BN_CLICKED);
 }
 
 void ButtonWidget::TextChanged() {

@@ -21,11 +21,9 @@ ComboWidget::ComboWidget(WindowImpl& window, QWidget* parent) : QComboBox(parent
     // nothing, and choosing the line already shown tells the owner again
     // (the editor fills the fields anew from it after the user typed).
     connect(this, &QComboBox::activated, this, [this](int) {
-        WindowImpl* self = WindowImpl::Find(hwnd_);
-        if (!self) return;
+        if (!WindowImpl::Find(hwnd_)) return;
         ShowChosenAsText();
-        SendMessage(self->parent, WM_COMMAND, MAKELONG(static_cast<WORD>(self->id), CBN_SELCHANGE),
-                    static_cast<LPARAM>(hwnd_));
+        SendCommand(hwnd_, CBN_SELCHANGE);
     });
 }
 

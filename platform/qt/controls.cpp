@@ -38,13 +38,13 @@ void DrawBevel(QPainter& p, QRect area, std::span<const BevelRing> rings) {
     }
 }
 
-namespace {
-
 void SendCommand(HWND control, WORD code) {
     WindowImpl* self = WindowImpl::Find(control);
     if (!self) return;
     SendMessage(self->parent, WM_COMMAND, MAKELONG(static_cast<WORD>(self->id), code), static_cast<LPARAM>(control));
 }
+
+namespace {
 
 // An edit field takes only characters the programs' code page can hold:
 // anything else is refused as it is typed or pasted, never stored as "?".

@@ -132,6 +132,9 @@ HDC PaintDC(HWND hwnd);
 // brush's colour and the context's text colour. False when the owner left
 // the default.
 bool AskControlColors(HWND control, WORD kind, QColor& background, QColor& text);
+// Tells a control's parent what happened to it: WM_COMMAND with the
+// control's id and the notification code. Nothing when the control is gone.
+void SendCommand(HWND control, WORD code);
 // The push button Enter presses in a dialog (DM_SETDEFID, DM_GETDEFID).
 void SetDefaultButton(HWND dialog, int id);
 int GetDefaultButton(HWND dialog);

@@ -150,10 +150,7 @@ ListWidget::ListWidget(WindowImpl& window, QWidget* parent)
 }
 
 void ListWidget::Notify(WORD code) {
-    if (!notify_) return;
-    WindowImpl* self = WindowImpl::Find(hwnd_);
-    if (!self) return;
-    SendMessage(self->parent, WM_COMMAND, MAKELONG(static_cast<WORD>(self->id), code), static_cast<LPARAM>(hwnd_));
+    if (notify_) SendCommand(hwnd_, code);
 }
 
 int ListWidget::SelectedRow() const {
