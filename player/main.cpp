@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "cdaudio/client/client.h"
 #include "cdaudio/client/shared_drive_guard.h"
 #include "platform/app.h"
 #include "platform/command_line.h"
@@ -24,6 +25,16 @@ int main(int argc, char** argv) {
         .toolkitOptions = true,
         .operands = true};
     if (auto code = platform::AnswerCommandLine(argc, argv, rules, std::cout, std::cerr)) return *code;
+    // Started by the desktop for an inserted audio CD ("cdda://sr0" or a
+    // device path): the device server this start brings up takes that drive.
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("cdda://", 0) == 0) arg = "/dev/" + arg.substr(7, arg.find('/', 7) - 7);
+        if (arg.rfind("/dev/", 0) == 0) ::setenv("SORVANE_CD_DEVICE", arg.c_str(), 1);
+    }
+    // The device server, when none runs, starts while the toolkit does.
+    platform::UseFolderNames(suite::Folders());
+    cdaudio::ConnectAhead();
     platform::Application app(argc, argv, {suite::PlayerId, suite::Folders()});
     platform::SingleInstance instance("SORVAN");
     if (instance.role() != platform::SingleInstance::Role::First)
@@ -36,13 +47,6 @@ int main(int argc, char** argv) {
                                      true},
                                     "Sorvane"))
         return 1;
-    // Started by the desktop for an inserted audio CD ("cdda://sr0" or a
-    // device path): the device server this start brings up takes that drive.
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.rfind("cdda://", 0) == 0) arg = "/dev/" + arg.substr(7, arg.find('/', 7) - 7);
-        if (arg.rfind("/dev/", 0) == 0) ::setenv("SORVANE_CD_DEVICE", arg.c_str(), 1);
-    }
     cdaudio::SharedDriveGuard drive;
     TPlayerDialog dialog;
     if (!dialog.Create()) return 1;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <mutex>
 
@@ -232,10 +233,49 @@ std::string ServerProblem() {
 
 ServerConnection::~ServerConnection() { Disconnect(); }
 
+namespace {
+
+// The connection ConnectAhead makes, until the program's first Connect
+// takes it. Destroyed with the program's statics, which waits for a
+// connection still being made.
+struct TConnectionAhead {
+    std::mutex mutex;
+    std::filesystem::path runtime;
+    std::future<int> fd;
+};
+
+TConnectionAhead& ConnectionAhead() {
+    static TConnectionAhead ahead;
+    return ahead;
+}
+
+// The socket made ahead for this runtime folder, when there is one.
+std::optional<int> TakeConnectionAhead(const std::filesystem::path& runtime) {
+    TConnectionAhead& ahead = ConnectionAhead();
+    std::lock_guard lock(ahead.mutex);
+    if (!ahead.fd.valid()) return std::nullopt;
+    int fd = ahead.fd.get();
+    if (ahead.runtime == runtime) return fd;
+    if (fd >= 0) ::close(fd);
+    return std::nullopt;
+}
+
+}  // namespace
+
+void ConnectAhead() {
+    TConnectionAhead& ahead = ConnectionAhead();
+    std::lock_guard lock(ahead.mutex);
+    if (ahead.fd.valid()) return;
+    ahead.runtime = platform::RuntimeDirectory();
+    if (ahead.runtime.empty()) return;
+    ahead.fd = std::async(std::launch::async, [runtime = ahead.runtime] { return ConnectOrStartServer(runtime); });
+}
+
 bool ServerConnection::Connect() {
     Disconnect();
     runtime_ = platform::RuntimeDirectory();
-    fd_ = ConnectOrStartServer(runtime_);
+    auto ahead = TakeConnectionAhead(runtime_);
+    fd_ = ahead ? *ahead : ConnectOrStartServer(runtime_);
     if (fd_ < 0) return false;
     {
         std::lock_guard lock(mutex_);

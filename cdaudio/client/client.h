@@ -62,6 +62,12 @@ private:
 // Connects to the server's socket in `runtime`, or starts the server and
 // waits for it under the start lock. Returns the socket or -1.
 int ConnectOrStartServer(const std::filesystem::path& runtime);
+// Makes the program's first connection to the server on a thread of its
+// own, so that a server that has to be started starts while the program
+// builds its window; the program's first Connect takes it, waiting for it
+// when it is not made yet. Called once, early in main, after the folder
+// names are set and before anything opens the drive.
+void ConnectAhead();
 // What the last failure to reach the server found, in words for a message
 // ("... does not answer within 500 ms", "... refuses connections", "the CD
 // device server exited: <its last log line>"); empty after an answer. The

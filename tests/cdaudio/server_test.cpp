@@ -399,6 +399,25 @@ TEST_F(CdAudioServerLife, AStalledServerStaysTheOnlyOneAndThePollKeepsGoing) {
     EXPECT_EQ(ServerPid(), pid);
 }
 
+// The connection made ahead, while a program builds its window, starts the
+// server then; a program starting meanwhile waits for that server instead
+// of starting a second, and the program's first open uses it.
+TEST_F(CdAudioServerLife, AConnectionMadeAheadStartsTheOneServerTheFirstOpenUses) {
+    UninstallDrive();
+    for (int i = 0; i < 500 && !ServersOf(root / "run").empty(); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(ServersOf(root / "run").empty()) << "the idle server stayed";
+    ConnectAhead();
+    for (int i = 0; i < 500 && ServersOf(root / "run").empty(); ++i) std::this_thread::sleep_for(10ms);
+    const std::vector<int> started = ServersOf(root / "run");
+    ASSERT_EQ(started.size(), 1u) << "no server started before anything opened the drive";
+    auto other = std::async(std::launch::async, [this] { return Fields(StatusTool()); });
+    UseSharedDrive();
+    device = Open();
+    EXPECT_EQ(ServerPid(), started[0]);
+    EXPECT_EQ(other.get()["server pid"], std::to_string(started[0]));
+    EXPECT_EQ(ServersOf(root / "run"), started);
+}
+
 // The runtime folder removed under a running server: the next server
 // starts in a new folder, and the old one leaves without touching the new
 // socket, so exactly one server remains and it answers.
