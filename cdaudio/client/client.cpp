@@ -226,13 +226,6 @@ int ConnectOrStartServer(const std::filesystem::path& runtime) {
     return fd;
 }
 
-std::string ServerProblem() {
-    std::lock_guard lock(problemMutex);
-    return problem;
-}
-
-ServerConnection::~ServerConnection() { Disconnect(); }
-
 namespace {
 
 // The connection ConnectAhead makes, until the program's first Connect
@@ -270,6 +263,13 @@ void ConnectAhead() {
     if (ahead.runtime.empty()) return;
     ahead.fd = std::async(std::launch::async, [runtime = ahead.runtime] { return ConnectOrStartServer(runtime); });
 }
+
+std::string ServerProblem() {
+    std::lock_guard lock(problemMutex);
+    return problem;
+}
+
+ServerConnection::~ServerConnection() { Disconnect(); }
 
 bool ServerConnection::Connect() {
     Disconnect();
