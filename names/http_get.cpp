@@ -1,20 +1,61 @@
 #include "names/http_get.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <memory>
+#include <type_traits>
 
 namespace names {
 namespace {
 
-// libcurl's global set-up, once per process before the first handle, from
-// whichever thread comes first.
-void InitCurlOnce() {
-    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-    (void)done;
+// libcurl is opened by the first lookup instead of being linked: linked, it
+// and the two dozen libraries behind it (TLS, Kerberos, LDAP, SSH ...) were
+// mapped and relocated at every start of the player, a seventh of the time
+// to its window, for a lookup most starts never make. Its interface has been
+// libcurl.so.4 since 2006.
+constexpr const char* CurlLibrary = "libcurl.so.4";
+
+struct TCurl {
+    decltype(&curl_global_init) GlobalInit = nullptr;
+    decltype(&curl_easy_init) EasyInit = nullptr;
+    decltype(&curl_easy_cleanup) EasyCleanup = nullptr;
+    decltype(&curl_easy_setopt) EasySetopt = nullptr;
+    decltype(&curl_easy_perform) EasyPerform = nullptr;
+    decltype(&curl_easy_getinfo) EasyGetinfo = nullptr;
+    decltype(&curl_easy_strerror) EasyStrerror = nullptr;
+    std::string Problem;  // why it cannot be used; empty when it can
+};
+
+// Opened and set up once per process, by whichever thread looks up first;
+// kept open until the process ends.
+TCurl OpenCurl() {
+    TCurl curl;
+    void* library = ::dlopen(CurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        curl.Problem = std::string("cannot load ") + CurlLibrary + " (" + ::dlerror() + ")";
+        return curl;
+    }
+    auto find = [library](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+        return function != nullptr;
+    };
+    if (!find(curl.GlobalInit, "curl_global_init") || !find(curl.EasyInit, "curl_easy_init") ||
+        !find(curl.EasyCleanup, "curl_easy_cleanup") || !find(curl.EasySetopt, "curl_easy_setopt") ||
+        !find(curl.EasyPerform, "curl_easy_perform") || !find(curl.EasyGetinfo, "curl_easy_getinfo") ||
+        !find(curl.EasyStrerror, "curl_easy_strerror"))
+        curl.Problem = std::string(CurlLibrary) + " lacks a function it should have";
+    else if (curl.GlobalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        curl.Problem = std::string(CurlLibrary) + " cannot be set up";
+    return curl;
+}
+
+const TCurl& Curl() {
+    static const TCurl curl = OpenCurl();
+    return curl;
 }
 
 struct TTransfer {
@@ -65,15 +106,22 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }  // namespace
 
 THttpReply HttpGet(const THttpRequest& request) {
-    InitCurlOnce();
     THttpReply reply;
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    const TCurl& library = Curl();
+    if (!library.Problem.empty()) {
+        reply.Error = library.Problem;
+        return reply;
+    }
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(library.EasyInit(), library.EasyCleanup);
     if (!curl) {
         reply.Error = "no HTTP handle";
         return reply;
     }
     TTransfer transfer{&request, {}, false, {}};
     CURL* h = curl.get();
+    // The header's curl_easy_setopt checks each value's type against its
+    // option at compile time, then calls curl_easy_setopt by name: this one.
+    const auto curl_easy_setopt = library.EasySetopt;
     curl_easy_setopt(h, CURLOPT_URL, request.Url.c_str());
     curl_easy_setopt(h, CURLOPT_USERAGENT, request.UserAgent.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // a worker thread must not touch signals
@@ -96,15 +144,15 @@ THttpReply HttpGet(const THttpRequest& request) {
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
-    CURLcode code = curl_easy_perform(h);
+    CURLcode code = library.EasyPerform(h);
     if (code == CURLE_OK) {
         reply.Outcome = THttpReply::TOutcome::Done;
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.Status);
+        library.EasyGetinfo(h, CURLINFO_RESPONSE_CODE, &reply.Status);
         reply.Body = std::move(transfer.Body);
         reply.RetryAfter = transfer.RetryAfter;
         return reply;
     }
-    reply.Error = curl_easy_strerror(code);
+    reply.Error = library.EasyStrerror(code);
     if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED) reply.Outcome = THttpReply::TOutcome::TooLarge;
     else if (code == CURLE_OPERATION_TIMEDOUT) reply.Outcome = THttpReply::TOutcome::TimedOut;
     else if (code == CURLE_ABORTED_BY_CALLBACK) reply.Outcome = THttpReply::TOutcome::Cancelled;

@@ -63,9 +63,10 @@ lintian --no-tag-display-limit -I "$deb" >"$tmp/lintian.log" 2>&1
 grep -E "^(E|W): |^I: [^ ]+ ($notes)( |$)" "$tmp/lintian.log" && fail "lintian: $(grep -cE '^[EWI]: ' "$tmp/lintian.log") findings"
 
 # Library dependencies come from dpkg-shlibdeps; the window-system plugin
-# is named by hand. No maintainer scripts: installing touches nothing else.
+# and libcurl, which the player opens by name, are named by hand. No
+# maintainer scripts: installing touches nothing else.
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libc6 libqt6widgets6 libcdio19 libpulse0 libsndfile1 qt6-qpa-plugins; do
+for d in libc6 libqt6widgets6 libcdio19 libpulse0 libsndfile1 qt6-qpa-plugins libcurl4; do
   echo "$depends" | grep -q "\b$d\b" || fail "Depends lacks $d: $depends"
 done
 dpkg-deb -e "$deb" "$tmp/control"
