@@ -14,8 +14,8 @@ namespace {
 
 // libcurl is opened by the first lookup instead of being linked: linked, it
 // and the two dozen libraries behind it (TLS, Kerberos, LDAP, SSH ...) were
-// mapped and relocated at every start of the player, a seventh of the time
-// to its window, for a lookup most starts never make. Its interface has been
+// mapped and relocated at every start of the player (some 15 ms on a 2-core
+// machine), for a lookup most starts never make. Its interface has been
 // libcurl.so.4 since 2006.
 constexpr const char* CurlLibrary = "libcurl.so.4";
 
