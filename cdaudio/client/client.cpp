@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -83,29 +84,33 @@ int TryConnect(const std::filesystem::path& path, int* error = nullptr) {
     return fd;
 }
 
-// Starts the server detached from this process (double fork), so it outlives
-// the program that started it and never becomes its zombie.
-// It leaves the starter's working folder, which it would otherwise keep busy
-// (an unmount would fail), and closes every descriptor it inherited, which
-// would otherwise keep the starter's files and sockets open for its life.
-void StartServer(const std::string& program) {
-    const char* argv[] = {program.c_str(), nullptr};
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::setsid();
-        if (::fork() == 0) {
-            if (::chdir("/") != 0) ::_exit(127);
-            int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, STDIN_FILENO);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            ::close_range(STDERR_FILENO + 1, ~0U, 0);
-            ::execvp(argv[0], const_cast<char* const*>(argv));
-            ::_exit(127);
-        }
-        ::_exit(0);
-    }
-    if (child > 0) ::waitpid(child, nullptr, 0);
+// Starts the server in a session of its own, so that it outlives the
+// program that started it, from the root folder (the starter's working
+// folder would otherwise stay busy and an unmount fail), with /dev/null as
+// its standard files and no other descriptor of the starter's (they would
+// keep the starter's files and sockets open for the server's life).
+// Spawned rather than forked twice, so that a program that cannot be run
+// is known at once instead of after the start's time limit. A thread waits
+// for the server to end, so that it never stays this program's zombie.
+// Returns 0, or the error that kept the program from running.
+int StartServer(const std::string& program) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    ::posix_spawn_file_actions_addchdir_np(&actions, "/");
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDWR, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    int error = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    if (error == 0) std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return error;
 }
 
 }  // namespace
@@ -175,7 +180,10 @@ std::string LastLogLine(const std::filesystem::path& runtime, std::uintmax_t fro
 int StartAndConnect(const std::filesystem::path& runtime) {
     auto socket = ServerSocketPath(runtime);
     const auto logged = LogSize(runtime);
-    StartServer(ServerProgram());
+    if (int error = StartServer(ServerProgram()); error != 0) {
+        Found("the CD device server cannot be started (" + ServerProgram() + "): " + std::strerror(error));
+        return -1;
+    }
     int fd = -1;
     for (int waited = 0; fd < 0 && waited < kStartTimeoutMs; waited += 20) {
         ::usleep(20'000);

@@ -620,6 +620,18 @@ TEST_F(CdAudioServerLife, AProgramThatCannotReachTheServerSaysWhatItFound) {
         EXPECT_NE(said.find("the CD device server exited: sorvane: HOME is not set"), std::string::npos) << said;
         EXPECT_LT(took, 4s) << "an exited server is seen before the start's time is up";
     }
+    {  // A server program that is not there: told at once, by its name.
+        const auto missing = root / "home" / "no-such-server";
+        ::setenv("SORVANE_CDSERVER", missing.c_str(), 1);
+        auto started = std::chrono::steady_clock::now();
+        std::string said = StatusTool();
+        auto took = std::chrono::steady_clock::now() - started;
+        ::unsetenv("SORVANE_CDSERVER");
+        EXPECT_NE(said.find("the CD device server cannot be started (" + missing.string() + "): No such file or directory"),
+                  std::string::npos)
+            << said;
+        EXPECT_LT(took, 2s) << "a missing program is known without waiting for a server";
+    }
     {  // A stopped server: no answer within the bound.
         UseSharedDrive();
         device = Open();
