@@ -180,8 +180,9 @@ std::string LastLogLine(const std::filesystem::path& runtime, std::uintmax_t fro
 int StartAndConnect(const std::filesystem::path& runtime) {
     auto socket = ServerSocketPath(runtime);
     const auto logged = LogSize(runtime);
-    if (int error = StartServer(ServerProgram()); error != 0) {
-        Found("the CD device server cannot be started (" + ServerProgram() + "): " + std::strerror(error));
+    const std::string program = ServerProgram();
+    if (int error = StartServer(program); error != 0) {
+        Found("the CD device server cannot be started (" + program + "): " + std::strerror(error));
         return -1;
     }
     int fd = -1;
@@ -194,7 +195,7 @@ int StartAndConnect(const std::filesystem::path& runtime) {
     if (auto line = LastLogLine(runtime, logged); !line.empty() && !ServerLives(runtime))
         Found("the CD device server exited: " + line);
     else
-        Found("the CD device server did not start within 5 s (" + ServerProgram() + ")");
+        Found("the CD device server did not start within 5 s (" + program + ")");
     return -1;
 }
 
