@@ -76,6 +76,25 @@ start "$bin/SORVSAVR" /c
 dialog=$window
 second_start_raises "$dialog" "$player" "$bin/SORVSAVR" -c
 
+# A caller that says anything but the request is hung up on unanswered, and
+# the copy goes on answering the next start.
+reply=$(python3 - "$(ls -d "$XDG_RUNTIME_DIR"/*/)SORVAN.instance" <<'EOF'
+import socket, sys
+for said in (b"lower\n", b"x" * 200):
+    s = socket.socket(socket.AF_UNIX)
+    s.settimeout(10)
+    s.connect(sys.argv[1])
+    s.sendall(said)
+    try:
+        heard = s.recv(64)
+    except ConnectionResetError:  # hung up with the rest unread
+        heard = b""
+    print(repr(heard), end=" ")
+EOF
+)
+[ "$reply" = "b'' b'' " ] || fail "a wrong request was answered: $reply"
+second_start_raises "$player" "$manager" "$bin/SORVAN"
+
 # The first copies still answer, and a copy that ended leaves nothing that
 # keeps the next start from running.
 for p in "${pids[@]:1}"; do kill -0 "$p" 2>/dev/null || fail "process $p ended"; done
