@@ -39,6 +39,25 @@ void TPlayerDialog::SetupWindow() {
     for (TRepeatButton* button : std::initializer_list<TRepeatButton*>{&FastForward, &Rewind, &IntroUp, &IntroDown})
         button->SetOwnerWindow(Handle());
 
+    if (!SetTimer(Handle(), StatusTimer, StatusPeriodMs)) ShowMessage("Error starting timer!", MB_ICONSTOP);
+    if (!Core_.CdAudio().CanEject()) EnableWindow(GetDlgItem(Handle(), IdEject), FALSE);
+
+    PlaceWindow(Handle(), Settings.Position);
+    // The rest waits until the window is up: the first picture needs none of it.
+    PostMessage(Handle(), WM_FINISHSTART, 0, 0);
+}
+
+// The names editor and the volume panel start hidden. They are made once
+// the window is up, or sooner when something asks for one; never again
+// once the player is closing.
+void TPlayerDialog::FinishStart() {
+    Editor();
+    Volume();
+    Media_.Connect();
+}
+
+TInfoEditor* TPlayerDialog::Editor() {
+    if (InfoEditor_ || ShutDownDone) return InfoEditor_.get();
     InfoEditor_ = std::make_unique<TInfoEditor>(this);
     InfoEditor_->OnStoreFailed([this] {
         ShowMessage("Can't write the CD info to SORVAN.RCD.\r\nThe names you type are not saved.", MB_ICONEXCLAMATION);
@@ -53,18 +72,17 @@ void TPlayerDialog::SetupWindow() {
     InfoEditor_->OnStatus([this](const char* text) { ShowStatusLine1(text); });
     InfoEditor_->OnOpenPage(OpenInBrowser);
     InfoEditor_->Create();
+    return InfoEditor_.get();
+}
 
-    if (!SetTimer(Handle(), StatusTimer, StatusPeriodMs)) ShowMessage("Error starting timer!", MB_ICONSTOP);
-    if (!Core_.CdAudio().CanEject()) EnableWindow(GetDlgItem(Handle(), IdEject), FALSE);
-
-    PlaceWindow(Handle(), Settings.Position);
-
-    // Created hidden, so that it has found the CD volume device (or
-    // disabled "Volume") before the window decides to show it.
+// Made hidden, so that it has found the CD volume device (or disabled
+// "Volume") before it is shown.
+TVolumeDialog* TPlayerDialog::Volume() {
+    if (VolumeDialog_ || ShutDownDone) return VolumeDialog_.get();
     VolumeDialog_ = std::make_unique<TVolumeDialog>(this);
     VolumeDialog_->Create();
     if (VolumeDialog_->AuxDevice() != -1 && ShowVolume) ShowWindow(VolumeDialog_->Handle(), SW_SHOW);
-    Media_.Connect();
+    return VolumeDialog_.get();
 }
 
 void TPlayerDialog::ShutDown() {
@@ -102,6 +120,9 @@ LRESULT TPlayerDialog::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case MM_MCINOTIFY:
         Core_.EndOfPlay(wParam);
         return 0;
+    case WM_FINISHSTART:
+        FinishStart();
+        return 0;
     case WM_DRAWITEM:
         if (CheckBoxes.Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
         break;
@@ -117,7 +138,7 @@ LRESULT TPlayerDialog::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void TPlayerDialog::Command(int id, int notifyCode) {
     if (Core_.Command(id)) return;
     switch (id) {
-    case IdEditInfo: InfoEditor_->ShowEditor(); break;
+    case IdEditInfo: Editor()->ShowEditor(); break;
     case IdVolume: ToggleVolume(); break;
     case IdAbout: RunAbout(); break;
     case IdHelp: WinHelp(Handle(), HelpFile, HELP_INDEX, 0); break;
@@ -129,7 +150,7 @@ void TPlayerDialog::Command(int id, int notifyCode) {
 
 void TPlayerDialog::ToggleVolume() {
     ShowVolume = !ShowVolume;
-    ShowWindow(VolumeDialog_->Handle(), ShowVolume ? SW_SHOW : SW_HIDE);
+    ShowWindow(Volume()->Handle(), ShowVolume ? SW_SHOW : SW_HIDE);
 }
 
 void TPlayerDialog::RunAbout() {
@@ -155,7 +176,7 @@ void TPlayerDialog::ShowCaption(const char* suffix) {
 
 void TPlayerDialog::ShowPlayingTrack(BYTE track) {
     char name[41] = "";
-    if (track < 100) InfoEditor_->GetTrackName(track, name);
+    if (track < 100) Editor()->GetTrackName(track, name);
     char suffix[64];
     if (name[0]) std::snprintf(suffix, sizeof suffix, " (%s)", name);
     else std::snprintf(suffix, sizeof suffix, " (track %02u)", static_cast<unsigned>(track));
@@ -171,11 +192,11 @@ void TPlayerDialog::ShowTrack(BYTE track, DWORD lengthMsf, TTrackQueue* queue) {
     Display.SetTrack(track, lengthMsf);
     char text[TDisplayPanel::StatusLine1Size] = "";
     if (queue) QueueText(*queue, track, text, sizeof text, Display.StatusLine1Fits());
-    else std::snprintf(text, sizeof text, "%s", InfoEditor_->NamesStatus());
+    else std::snprintf(text, sizeof text, "%s", Editor()->NamesStatus());
     Display.SetStatusLine1(text);
-    InfoEditor_->GetTitle(Display.TitleLine());
-    InfoEditor_->GetArtist(Display.ArtistLine());
-    InfoEditor_->GetTrackName(track, Display.TrackNameLine());
+    Editor()->GetTitle(Display.TitleLine());
+    Editor()->GetArtist(Display.ArtistLine());
+    Editor()->GetTrackName(track, Display.TrackNameLine());
     Display.Transfer();
 }
 
@@ -191,8 +212,8 @@ void TPlayerDialog::ShowDisc(BYTE trackCount, DWORD lengthMsf) {
 
 void TPlayerDialog::ShowNoDisc() {
     Display.ClearDisc();
-    InfoEditor_->DiscGone();
+    Editor()->DiscGone();
     Display.Transfer();
 }
 
-void TPlayerDialog::LoadDiscNames(DWORD lengthMsf, BYTE trackCount) { InfoEditor_->LoadDisc(lengthMsf, trackCount); }
+void TPlayerDialog::LoadDiscNames(DWORD lengthMsf, BYTE trackCount) { Editor()->LoadDisc(lengthMsf, trackCount); }

@@ -30,8 +30,8 @@ public:
     void GetWindowClass(WindowClass& cls) const override { cls.iconResource = 501; }
 
     TPlayerCore& Core() { return Core_; }
-    TInfoEditor* InfoEditor() override { return InfoEditor_.get(); }
-    TVolumeDialog* VolumeDialog() override { return VolumeDialog_.get(); }
+    TInfoEditor* InfoEditor() override { return Editor(); }
+    TVolumeDialog* VolumeDialog() override { return Volume(); }
     TMediaControl& Media() { return Media_; }
 
 protected:
@@ -39,6 +39,11 @@ protected:
     void Command(int id, int notifyCode) override;
 
 private:
+    // Posted by the window's set-up to itself.
+    static constexpr UINT WM_FINISHSTART = WM_USER + 70;
+    void FinishStart();
+    TInfoEditor* Editor();
+    TVolumeDialog* Volume();
     void ShutDown();
     void ToggleVolume();
     void RunAbout();
