@@ -4,7 +4,9 @@
 
 using namespace player;
 
-TActivityPicture::TActivityPicture() {
+void TActivityPicture::Load() {
+    if (Loaded) return;
+    Loaded = true;
     for (int i = 0; i < 4; ++i) {
         FlameFrames[i] = LoadBitmap(FlamePictures + i);
         IgnitionFrames[i + 1] = LoadBitmap(IgnitionPictures + i);
@@ -16,6 +18,7 @@ void TActivityPicture::Release() {
     for (HBITMAP& bitmap : FlameFrames) DeleteObject(bitmap), bitmap = 0;
     for (int i = 1; i < 5; ++i) DeleteObject(IgnitionFrames[i]), IgnitionFrames[i] = 0;
     IgnitionFrames[0] = 0;
+    Loaded = false;
 }
 
 void TActivityPicture::SetIgnition(bool on) {
@@ -24,6 +27,7 @@ void TActivityPicture::SetIgnition(bool on) {
 }
 
 HBITMAP TActivityPicture::NextPicture(bool playing) {
+    Load();
     if (IgnitionOn && IgnitionStep < 5) return IgnitionFrames[IgnitionStep++];
     if (!playing) {
         FlameFalling = true;

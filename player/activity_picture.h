@@ -10,7 +10,9 @@
 
 class TActivityPicture {
 public:
-    TActivityPicture();  // loads the pictures
+    // The pictures load at the first tick; until then the control shows
+    // its own, the closed lighter.
+    TActivityPicture() = default;
     ~TActivityPicture() { Release(); }
     TActivityPicture(const TActivityPicture&) = delete;
     TActivityPicture& operator=(const TActivityPicture&) = delete;
@@ -23,10 +25,12 @@ public:
     void Release();
 
 private:
+    void Load();
     HBITMAP NextPicture(bool playing);
 
     std::array<HBITMAP, 4> FlameFrames{};     // closed, then the flame's three heights
     std::array<HBITMAP, 5> IgnitionFrames{};  // closed (the flame's first), then opening and lighting
+    bool Loaded = false;
     bool IgnitionOn = false;
     BYTE IgnitionStep = 0;
     bool FlameFalling = true;
