@@ -62,8 +62,8 @@ private:
     uint64_t dataBytes_ = 0;
 };
 
-// The sound server through the PulseAudio simple API; nullptr when no
-// server answers.
-std::unique_ptr<AudioOutput> OpenPulseOutput(std::string* error);
+// The sound server, through PulseAudio's API: reached when play starts, and
+// sought again whenever it is missing or goes away.
+std::unique_ptr<AudioOutput> OpenPulseOutput();
 
 }  // namespace cdaudio

@@ -1,7 +1,12 @@
 // The sound server through PulseAudio's asynchronous API (PulseAudio itself
-// or PipeWire's pulse server). A server that goes away is noticed, logged and
-// connected to again on a later write; meanwhile the samples are dropped, as
-// the engine keeps time by its own clock.
+// or PipeWire's pulse server). The library is loaded, and the sound server
+// reached, when the first samples are written: the server mostly starts to
+// tell a program what is in the drive, and libpulse with the libraries it
+// brings (X11, systemd, gcrypt ...) costs some 7 ms of processor at every
+// start. A sound server that is missing or goes away is noticed, logged and
+// sought again on a later write; meanwhile the samples are dropped, as the
+// engine keeps time by its own clock.
+#include <dlfcn.h>
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/sample.h>
@@ -14,7 +19,9 @@
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "cdaudio/engine/toc.h"
@@ -22,6 +29,51 @@
 
 namespace cdaudio {
 namespace {
+
+// Its interface has been libpulse.so.0 since 2008.
+constexpr const char* PulseLibrary = "libpulse.so.0";
+
+// The library's functions this file calls. Each has a pointer of its own
+// name and type in this namespace, which hides the header's declaration, so
+// the code below reads as plain libpulse code and calls the loaded library;
+// a call that slipped past the list would fail to link.
+#define SORVANE_PULSE_FUNCTIONS(F)                                                                             \
+    F(pa_bytes_to_usec) F(pa_context_connect) F(pa_context_disconnect) F(pa_context_errno)                     \
+    F(pa_context_get_state) F(pa_context_new) F(pa_context_set_state_callback) F(pa_context_unref)             \
+    F(pa_gettimeofday) F(pa_operation_unref) F(pa_strerror) F(pa_stream_connect_playback) F(pa_stream_cork)    \
+    F(pa_stream_disconnect) F(pa_stream_get_buffer_attr) F(pa_stream_get_latency) F(pa_stream_get_state)      \
+    F(pa_stream_new) F(pa_stream_set_state_callback) F(pa_stream_set_underflow_callback)                      \
+    F(pa_stream_set_write_callback) F(pa_stream_unref) F(pa_stream_writable_size) F(pa_stream_write)          \
+    F(pa_threaded_mainloop_free) F(pa_threaded_mainloop_get_api) F(pa_threaded_mainloop_lock)                 \
+    F(pa_threaded_mainloop_new) F(pa_threaded_mainloop_signal) F(pa_threaded_mainloop_start)                  \
+    F(pa_threaded_mainloop_stop) F(pa_threaded_mainloop_unlock) F(pa_threaded_mainloop_wait)                  \
+    F(pa_timeval_add) F(pa_usec_to_bytes)
+
+#define SORVANE_PULSE_POINTER(name) decltype(&::name) name = nullptr;
+SORVANE_PULSE_FUNCTIONS(SORVANE_PULSE_POINTER)
+#undef SORVANE_PULSE_POINTER
+
+// Loads the library once per process; empty when it can be used, else why
+// not.
+const std::string& LoadPulse() {
+    static std::string problem;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* library = ::dlopen(PulseLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            problem = std::string("cannot load ") + PulseLibrary + " (" + ::dlerror() + ")";
+            return;
+        }
+        bool complete = true;
+#define SORVANE_PULSE_FIND(name)                                                                    \
+    name = reinterpret_cast<std::remove_reference_t<decltype(name)>>(::dlsym(library, #name)); \
+    complete = complete && name != nullptr;
+        SORVANE_PULSE_FUNCTIONS(SORVANE_PULSE_FIND)
+#undef SORVANE_PULSE_FIND
+        if (!complete) problem = std::string(PulseLibrary) + " lacks a function it should have";
+    });
+    return problem;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -259,10 +311,8 @@ private:
 
 class PulseOutput : public AudioOutput {
 public:
-    explicit PulseOutput(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
-
     // Only the pump writes, so the connection needs no lock of its own;
-    // Describe reads the flag from another thread.
+    // Describe reads the state from another thread.
     void Write(const int16_t* samples, size_t frames) override {
         if (!connection_ && !Reconnect()) return;
         std::string why;
@@ -272,20 +322,28 @@ public:
         NoteSkipped();
         if (written) return;
         connection_.reset();
-        connected_ = false;
+        state_ = State::Lost;
         behindUs_ = -1;
         lastTry_ = Clock::now();
         std::cerr << "sorvane-cdserver: lost the sound server (" << why << "); connecting again\n";
     }
 
     std::string Describe() const override {
-        if (!connected_) return "sound server lost, connecting again (no sound)";
+        switch (state_.load()) {
+        case State::NotYet: return "sound server (PulseAudio), reached when play starts";
+        case State::NoLibrary: return "no sound (" + LoadPulse() + ")";
+        case State::Missing: return "no sound server, sought again while playing (no sound)";
+        case State::Lost: return "sound server lost, connecting again (no sound)";
+        case State::Connected: break;
+        }
         int64_t behind = behindUs_;
         if (behind < 0) return "sound server (PulseAudio)";
         return "sound server (PulseAudio), heard " + std::to_string((behind + 500) / 1000) + " ms after the display";
     }
 
 private:
+    enum class State { NotYet, NoLibrary, Missing, Connected, Lost };
+
     // Said at most once a minute, with all that was left out since.
     void NoteSkipped() {
         unsaidSkipped_ += connection_->TakeSkippedBytes();
@@ -296,19 +354,34 @@ private:
         skipNoted_ = Clock::now();
     }
 
+    // The first write tries at once; later tries come a while apart.
     bool Reconnect() {
-        if (Clock::now() - lastTry_ < kRetryEvery) return false;
+        const State before = state_;
+        if (before == State::NoLibrary) return false;
+        if (before != State::NotYet && Clock::now() - lastTry_ < kRetryEvery) return false;
         lastTry_ = Clock::now();
+        if (const std::string& problem = LoadPulse(); !problem.empty()) {
+            state_ = State::NoLibrary;
+            std::cerr << "sorvane-cdserver: no sound server: " << problem << "\n";
+            return false;
+        }
         auto connection = std::make_unique<Connection>();
-        if (!connection->Open(nullptr)) return false;
+        std::string why;
+        if (!connection->Open(&why)) {
+            if (before == State::NotYet) {
+                state_ = State::Missing;
+                std::cerr << "sorvane-cdserver: no sound server (" << why << "); seeking it while playing\n";
+            }
+            return false;
+        }
         connection_ = std::move(connection);
-        connected_ = true;
-        std::cerr << "sorvane-cdserver: sound server back\n";
+        state_ = State::Connected;
+        if (before != State::NotYet) std::cerr << "sorvane-cdserver: sound server back\n";
         return true;
     }
 
     std::unique_ptr<Connection> connection_;
-    std::atomic<bool> connected_{true};
+    std::atomic<State> state_{State::NotYet};
     std::atomic<int64_t> behindUs_{-1};  // unknown until the stream plays
     Clock::time_point lastTry_{};
     Clock::time_point skipNoted_{};
@@ -317,14 +390,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenPulseOutput(std::string* error) {
-    auto connection = std::make_unique<Connection>();
-    std::string why;
-    if (!connection->Open(&why)) {
-        if (error) *error = "no sound server: " + why;
-        return nullptr;
-    }
-    return std::make_unique<PulseOutput>(std::move(connection));
-}
+std::unique_ptr<AudioOutput> OpenPulseOutput() { return std::make_unique<PulseOutput>(); }
 
 }  // namespace cdaudio

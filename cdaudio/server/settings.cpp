@@ -104,9 +104,7 @@ std::unique_ptr<AudioOutput> OpenOutput(const DriveConfig& config, std::string* 
         if (config.wavFile.empty()) why = "no WAV file named (key WavFile in section [CD])";
         else if (auto wav = WavOutput::Create(config.wavFile, &why, config.continueWav)) return wav;
         break;
-    case DriveConfig::Output::Auto:
-        if (auto pulse = OpenPulseOutput(&why)) return pulse;
-        break;
+    case DriveConfig::Output::Auto: return OpenPulseOutput();
     }
     if (note) *note = why + "; playing to the null output";
     return std::make_unique<NullOutput>();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The device server plays into a real sound server (PulseAudio with a null
-# sink, private to this test); the sound server goes away during play and
-# comes back. The device server says so in its log, the status tool stops
+# sink, private to this test), which it reaches only when play starts; the
+# sound server goes away during play and comes back. The device server says so in its log, the status tool stops
 # naming a working sound server meanwhile, sound reaches the sink again once
 # it is back, and the play position runs on as if nothing had happened.
 #   sound_server_test.sh BIN_DIR
@@ -56,6 +56,18 @@ sys.exit(0 if len(samples) > 0 and max(abs(s) for s in samples) > 500 else 1)
 EOF
 }
 
+# Until it plays, the device server neither loads the sound library nor
+# seeks the sound server. A play with none running says so and goes on in
+# silence; the next play finds the sound server started meanwhile.
+status_says "output: sound server (PulseAudio), reached when play starts" || fail "the output does not wait for play: $status"
+server=$(echo "$status" | sed -n 's/^server pid: //p')
+grep -q libpulse "/proc/$server/maps" && fail "the sound library was loaded before any play"
+"$bin/sorvane-cdstatus" play 1 >/dev/null 2>&1 || fail "play was refused"
+within 30 status_says "output: no sound server" || fail "a play without a sound server is not told: $status"
+echo "$status" | grep -q "mode: play" || fail "play stopped for want of a sound server: $status"
+grep -q "no sound server" "$log" || fail "the missing sound server was not logged"
+"$bin/sorvane-cdstatus" stop >/dev/null 2>&1
+
 start_sound_server
 "$bin/sorvane-cdstatus" play 1 >/dev/null 2>&1 || fail "play was refused"
 within 30 status_says "output: sound server (PulseAudio)" || fail "the device server did not reach the sound server: $status"
@@ -76,7 +88,8 @@ echo "$status" | grep -q "mode: play" || fail "play stopped with the sound serve
 start_sound_server
 within 30 stream_runs || fail "the stream did not come back"
 within 30 sink_hears_sound || fail "no sound reached the sink after the restart"
-within 30 grep -q "sound server back" "$log" || fail "the return was not logged"
+returns_logged() { [ "$(grep -c "sound server back" "$log")" -ge 2 ]; }
+within 30 returns_logged || fail "the return was not logged"
 status_says "output: sound server (PulseAudio)" || fail "the status does not name the sound server again: $status"
 echo "$status" | grep -q "mode: play" || fail "not playing after the restart: $status"
 

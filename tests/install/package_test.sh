@@ -62,8 +62,8 @@ grep -q '^SORVANE_HARDEN:BOOL=ON' "$build/CMakeCache.txt" && ! grep -q '^SORVANE
 lintian --no-tag-display-limit -I "$deb" >"$tmp/lintian.log" 2>&1
 grep -E "^(E|W): |^I: [^ ]+ ($notes)( |$)" "$tmp/lintian.log" && fail "lintian: $(grep -cE '^[EWI]: ' "$tmp/lintian.log") findings"
 
-# Library dependencies come from dpkg-shlibdeps; the window-system plugin
-# and libcurl, which the player opens by name, are named by hand. No
+# Library dependencies come from dpkg-shlibdeps; the window-system plugin,
+# libcurl and libpulse, which the programs open by name, are named by hand. No
 # maintainer scripts: installing touches nothing else.
 depends=$(dpkg-deb -f "$deb" Depends)
 for d in libc6 libqt6widgets6 libcdio19 libpulse0 libsndfile1 qt6-qpa-plugins libcurl4; do
