@@ -29,28 +29,28 @@ void TPlayerDialog::SetupWindow() {
     SetControlNames(Handle(), MainWindowNames());
     Display.Attach(Handle());
     Display.Transfer();  // the displays start empty, not with the template's samples
+    Display.ShowIntroLength(Core_.Shared().IntroLength);
+    for (TRepeatButton* button : std::initializer_list<TRepeatButton*>{&FastForward, &Rewind, &IntroUp, &IntroDown})
+        button->SetOwnerWindow(Handle());
+    PlaceWindow(Handle(), Settings.Position);
+    // The rest waits until the window is up: the first picture needs none of
+    // it, the drive's state included, which the first status tick shows.
+    PostMessage(Handle(), WM_FINISHSTART, 0, 0);
+}
+
+// The drive is opened (a message box, when it cannot be, now stands over the
+// window it is about), and the names editor and the volume panel are made,
+// hidden. They are also made sooner when something asks for one; never
+// again once the player is closing.
+void TPlayerDialog::FinishStart() {
     if (!Core_.Open(Handle())) {
         // The device's reason, when it has one, on a line below the usual text.
         std::string text = "Error accessing CD drive!\r\nAnother application may\r\nbe using the CD drive";
         if (std::string why = platform::MciOpenProblem(); !why.empty()) text += "\r\n" + why;
         ShowMessage(text.c_str(), MB_ICONSTOP);
     }
-    Display.ShowIntroLength(Core_.Shared().IntroLength);
-    for (TRepeatButton* button : std::initializer_list<TRepeatButton*>{&FastForward, &Rewind, &IntroUp, &IntroDown})
-        button->SetOwnerWindow(Handle());
-
-    if (!SetTimer(Handle(), StatusTimer, StatusPeriodMs)) ShowMessage("Error starting timer!", MB_ICONSTOP);
     if (!Core_.CdAudio().CanEject()) EnableWindow(GetDlgItem(Handle(), IdEject), FALSE);
-
-    PlaceWindow(Handle(), Settings.Position);
-    // The rest waits until the window is up: the first picture needs none of it.
-    PostMessage(Handle(), WM_FINISHSTART, 0, 0);
-}
-
-// The names editor and the volume panel start hidden. They are made once
-// the window is up, or sooner when something asks for one; never again
-// once the player is closing.
-void TPlayerDialog::FinishStart() {
+    if (!SetTimer(Handle(), StatusTimer, StatusPeriodMs)) ShowMessage("Error starting timer!", MB_ICONSTOP);
     Editor();
     Volume();
     Media_.Connect();
