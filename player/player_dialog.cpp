@@ -43,6 +43,7 @@ void TPlayerDialog::SetupWindow() {
 // hidden. They are also made sooner when something asks for one; never
 // again once the player is closing.
 void TPlayerDialog::FinishStart() {
+    if (ShutDownDone) return;
     if (!Core_.Open(Handle())) {
         // The device's reason, when it has one, on a line below the usual text.
         std::string text = "Error accessing CD drive!\r\nAnother application may\r\nbe using the CD drive";

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QWidget>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <iostream>
