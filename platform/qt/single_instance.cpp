@@ -136,7 +136,6 @@ bool SameUser(int fd) {
 // its connection.
 struct SingleInstance::Listener {
     struct TCaller {
-        int fd;
         std::string heard;
         QSocketNotifier* readable;
     };
@@ -192,7 +191,7 @@ struct SingleInstance::Listener {
                 continue;
             }
             auto* readable = new QSocketNotifier(caller, QSocketNotifier::Read);
-            callers[caller] = {caller, {}, readable};
+            callers[caller] = {{}, readable};
             QObject::connect(readable, &QSocketNotifier::activated, [this, caller] { Hear(caller); });
         }
     }
