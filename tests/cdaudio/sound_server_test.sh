@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The device server plays into a real sound server (PulseAudio with a null
 # sink, private to this test), which it reaches only when play starts; the
-# sound server goes away during play and comes back. The device server says so in its log, the status tool stops
-# naming a working sound server meanwhile, sound reaches the sink again once
-# it is back, and the play position runs on as if nothing had happened.
+# sound server goes away during play and comes back. The device server says
+# so in its log, the status tool stops naming a working sound server
+# meanwhile, sound reaches the sink again once it is back, and the play
+# position runs on as if nothing had happened.
 #   sound_server_test.sh BIN_DIR
 set -u
 source "$(dirname "$0")/../process_waits.sh"
