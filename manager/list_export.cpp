@@ -13,51 +13,63 @@ using titledb::TRecordView;
 
 namespace {
 
-// The artist lines by the folded hash of their text, so that each disc of
-// the pass finds the line it is listed under with one look-up.
+// The artist lines by the folded hash of their text. Lines that share a
+// hash (spellings of one artist, or the rare true collision) form one group,
+// named by its first line: a disc is filed under its group, and each line of
+// the group then lists the discs of the group whose artist it is.
 class TArtistLines {
 public:
-    explicit TArtistLines(const std::vector<std::string>& lines) : lines_(lines) {
-        byHash_.reserve(lines.size());
-        for (std::size_t line = 0; line < lines.size(); ++line)
-            byHash_.emplace(manager::FoldedHash(lines[line]), static_cast<std::uint32_t>(line));
+    static constexpr std::uint32_t NoGroup = UINT32_MAX;
+
+    explicit TArtistLines(const std::vector<std::string>& lines) : lines_(lines), groupOf_(lines.size()) {
+        firstByHash_.reserve(lines.size());
+        for (std::uint32_t line = 0; line < lines.size(); ++line)
+            groupOf_[line] = firstByHash_.try_emplace(ArtistHash(lines[line]), line).first->second;
     }
 
-    // Each line whose hash is the artist's: the line itself, and any other
-    // spelling of it the list holds.
-    template <typename Visit>
-    void ForEachLine(std::string_view artist, Visit visit) const {
-        auto [at, end] = byHash_.equal_range(manager::FoldedHash(artist));
-        for (; at != end; ++at) visit(at->second);
+    // 32 bits keep a disc's entry small; a hash two artists share costs a
+    // comparison, not a wrong line.
+    static std::uint32_t ArtistHash(std::string_view artist) {
+        return static_cast<std::uint32_t>(manager::FoldedHash(artist));
     }
+
+    // The group of the lines an artist's hash may stand for, or NoGroup
+    // when no line has it.
+    std::uint32_t GroupOf(std::uint32_t artistHash) const {
+        auto found = firstByHash_.find(artistHash);
+        return found == firstByHash_.end() ? NoGroup : found->second;
+    }
+    std::uint32_t GroupOfLine(std::size_t line) const { return groupOf_[line]; }
 
     const std::vector<std::string>& Lines() const { return lines_; }
 
 private:
     const std::vector<std::string>& lines_;
-    std::unordered_multimap<std::uint64_t, std::uint32_t> byHash_;  // folded hash to line
+    std::unordered_map<std::uint32_t, std::uint32_t> firstByHash_;  // artist hash to its group's first line
+    std::vector<std::uint32_t> groupOf_;                            // each line's group
 };
 
-// Reads one byte of every cache line of a record that is written a few
-// discs later, and returns them summed so that the reads are not left out.
-// The discs are written in the artists' order, so their records lie
-// scattered over the file; read only when written, each would cost a dozen
-// waits on memory in a row. Read ahead, the waits overlap with the writing
-// of the discs before. (Plain reads keep this standard C++; a compiler's
-// prefetch hint saves little more.)
-unsigned char ReadAhead(const TRecordView& record) {
-    const std::size_t length = titledb::SlotSize * titledb::SlotCount(record.Key.TrackCount);
-    unsigned char sum = static_cast<unsigned char>(record.Slots[length - 1]);
-    for (std::size_t offset = 0; offset < length; offset += 64) sum += static_cast<unsigned char>(record.Slots[offset]);
-    return sum;
+// Asks for every cache line of some bytes needed a little later: the
+// fetches overlap with the work before. (A hint: where the compiler has
+// none, the list is only slower.) Always inlined: a call that only asks for
+// memory looks to the optimizer like a call without effect, and is dropped.
+[[gnu::always_inline]] inline void FetchAhead(const void* bytes, std::size_t length) {
+#if defined(__GNUC__)
+    const char* at = static_cast<const char*>(bytes);
+    for (std::size_t offset = 0; offset < length; offset += 64) __builtin_prefetch(at + offset);
+    __builtin_prefetch(at + length - 1);
+#else
+    (void)bytes;
+    (void)length;
+#endif
 }
 
 // The discs, gathered in one pass: where each record lies in the view of
-// the file and the line it goes under, then put in the list's order, so
-// the list can be written artist by artist without a second pass over the
-// file. The texts themselves stay in the file's bytes until they are
-// written: a copy of them would be as large as the list, and fresh memory
-// costs more than the copy.
+// the file and its artist's hash; then filed under their groups and put in
+// the list's order, so the list can be written artist by artist without a
+// second pass over the file. The texts themselves stay in the file's bytes
+// until they are written: a copy of them would be as large as the list, and
+// fresh memory costs more than the copy.
 class TListedDiscs {
 public:
     TListedDiscs(const TArtistLines& lines, std::uint64_t fileSize) : lines_(lines) {
@@ -65,56 +77,71 @@ public:
         discs_.reserve(static_cast<std::size_t>(fileSize / 512 + 1));
     }
 
-    // A disc whose artist no line has is not listed.
+    // Only the hash during the pass: the pass faults in the file's pages,
+    // and the faults leave the caches cold for the lines' table, so the
+    // look-ups come afterwards, in one run over the discs.
     void Add(const TRecordView& record) {
-        lines_.ForEachLine(record.Artist(), [&](std::uint32_t line) {
-            discs_.push_back({record.Slots, line, record.Key.TrackCount});
-        });
+        discs_.push_back({record.Slots, TArtistLines::ArtistHash(record.Artist()), record.Key.TrackCount});
     }
 
-    // The discs by line, and under each line in file order: counted per
-    // line, then each disc's number put where its line's discs begin. Two
-    // walks over the discs instead of a sort.
+    // Each disc's group, then the discs by group and under each group in
+    // file order: counted per group, then each disc's number put where its
+    // group's discs begin. Two walks over the discs instead of a sort. A
+    // disc whose artist no line has is left out.
     void Order() {
         const std::size_t lines = lines_.Lines().size();
         starts_.assign(lines + 1, 0);
-        for (const TDisc& disc : discs_) ++starts_[disc.Line + 1];
+        for (TDisc& disc : discs_) {
+            disc.Group = lines_.GroupOf(disc.Group);
+            if (disc.Group != TArtistLines::NoGroup) ++starts_[disc.Group + 1];
+        }
         for (std::size_t line = 0; line < lines; ++line) starts_[line + 1] += starts_[line];
         std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
-        order_.resize(discs_.size());
-        for (std::uint32_t disc = 0; disc < discs_.size(); ++disc) order_[next[discs_[disc].Line]++] = disc;
+        order_.resize(starts_[lines]);
+        for (std::uint32_t disc = 0; disc < discs_.size(); ++disc)
+            if (discs_[disc].Group != TArtistLines::NoGroup) order_[next[discs_[disc].Group]++] = disc;
     }
 
-    // Each line, then each disc under it whose artist is the line without
-    // regard to ASCII case (not one that only shares its hash), in file
-    // order.
+    // Each line, then each disc of its group whose artist is the line
+    // without regard to ASCII case (not one that only shares its hash), in
+    // file order. The records lie scattered over the file: fetched only when
+    // written, each would cost a dozen waits on memory in a row, so the
+    // records a few discs on in the order are asked for ahead.
     template <typename VisitLine, typename VisitDisc, typename EndLine>
     void ForEach(VisitLine visitLine, VisitDisc visitDisc, EndLine endLine) const {
-        constexpr std::size_t Ahead = 4;
         const std::vector<std::string>& lines = lines_.Lines();
-        unsigned char readAhead = 0;
-        for (std::size_t at = 0; at < Ahead && at < order_.size(); ++at) readAhead += ReadAhead(Record(at));
+        for (std::size_t at = 0; at < Ahead; ++at) FetchRecord(at);
         for (std::size_t line = 0; line < lines.size(); ++line) {
             visitLine(lines[line]);
-            for (std::size_t at = starts_[line]; at < starts_[line + 1]; ++at) {
-                if (at + Ahead < order_.size()) readAhead += ReadAhead(Record(at + Ahead));
+            const std::uint32_t group = lines_.GroupOfLine(line);
+            for (std::size_t at = starts_[group]; at < starts_[group + 1]; ++at) {
+                FetchRecord(at + Ahead);
                 const TRecordView record = Record(at);
                 if (titledb::EqualsIgnoringAsciiCase(record.Artist(), lines[line])) visitDisc(record);
             }
             endLine();
         }
-        volatile unsigned char read = readAhead;
-        (void)read;
     }
 
 private:
     // 16 bytes: a disc's entry is the pass's only fresh memory that grows
     // with the file.
     struct TDisc {
-        const char* Slots;  // valid while the pass's view of the file is
-        std::uint32_t Line;
+        const char* Slots;    // valid while the pass's view of the file is
+        std::uint32_t Group;  // the artist's hash, until Order files the disc
         std::uint8_t Tracks;
     };
+
+    // How far ahead of the disc written its record is asked for, and its
+    // entry twice as far.
+    static constexpr std::size_t Ahead = 8;
+
+    [[gnu::always_inline]] void FetchRecord(std::size_t at) const {
+        if (at + Ahead < order_.size()) FetchAhead(&discs_[order_[at + Ahead]], sizeof(TDisc));
+        if (at >= order_.size()) return;
+        const TDisc& disc = discs_[order_[at]];
+        FetchAhead(disc.Slots, titledb::SlotSize * titledb::SlotCount(disc.Tracks));
+    }
 
     // The list needs no disc length.
     TRecordView Record(std::size_t at) const {
@@ -125,7 +152,7 @@ private:
     const TArtistLines& lines_;
     std::vector<TDisc> discs_;           // in file order
     std::vector<std::uint32_t> order_;   // disc numbers in the list's order
-    std::vector<std::uint32_t> starts_;  // where each line's discs begin in order_, and the end
+    std::vector<std::uint32_t> starts_;  // where each group's discs begin in order_, and the end
 };
 
 // The list on its way out: pieces gather in one small buffer, used again

@@ -8,11 +8,13 @@
 // open; they notice the new one when they next take the lock at the start
 // of an operation, and a pass already under way finishes on the old one.
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace titledb {
@@ -123,10 +125,14 @@ public:
         bool Mapped() const { return mapped_; }
 
     private:
+        void StartWarming();
+
         const std::uint8_t* data_ = nullptr;
         std::uint64_t size_ = 0;
         bool mapped_ = false;
         std::vector<std::uint8_t> copy_;
+        std::atomic<bool> stopWarming_{false};
+        std::thread warmer_;
     };
 
     // Makes every TWholeView a copy, as on a file system that cannot map;

@@ -61,6 +61,8 @@ TEST_F(WholeView, ThePassSeesTheFileAndItsViewsLastUntilTheWorkAfterIt) {
     const std::vector<Record> shelf = {Numbered(1, 12), Numbered(2, 0), Numbered(3, 255)};
     const std::string whole = reference::Bytes(shelf);
     const std::string replacement = reference::Bytes(Numbered(9, 1));
+    std::vector<Record> shelves;  // pages enough for the view to warm them on a second thread
+    for (std::uint32_t disc = 1; disc <= 12; ++disc) shelves.push_back(Numbered(disc, 200));
     struct Case {
         const char* what;
         std::string bytes;
@@ -72,6 +74,7 @@ TEST_F(WholeView, ThePassSeesTheFileAndItsViewsLastUntilTheWorkAfterIt) {
         {"record cut short", whole + reference::Bytes(Numbered(4, 3)).substr(0, 60), whole.size(), false},
         {"key cut short", whole + "\x01\x02\x03\x04", whole.size(), false},
         {"a delete's rename during the view", whole, std::nullopt, true},
+        {"a file of many pages", reference::Bytes(shelves), std::nullopt, false},
     };
     for (bool refused : {false, true}) {
         const MappingRefused mapping(refused);
