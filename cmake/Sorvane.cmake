@@ -112,9 +112,9 @@ function(sorvane_embed_files target)
   endif()
 endfunction()
 
-# sorvane_add_dialogs(target FILES a.dlg b.dlg): checks the templates at
+# add_dialog_templates(target FILES a.dlg b.dlg): checks the templates at
 # build time and builds them into the target as "dialog" resources.
-function(sorvane_add_dialogs target)
+function(add_dialog_templates target)
   cmake_parse_arguments(D "" "" "FILES" ${ARGN})
   set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}_dialogs.checked")
   add_custom_command(OUTPUT "${stamp}"
