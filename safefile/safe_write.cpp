@@ -9,6 +9,7 @@
 #include <random>
 
 #include "safefile/safe_read.h"
+#include "safefile/write_behind.h"
 
 namespace safefile {
 namespace fs = std::filesystem;
@@ -84,7 +85,13 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+FileReplacer::FileReplacer() = default;
 FileReplacer::~FileReplacer() { Abandon(); }
+
+void FileReplacer::StopWriteBehind() {
+    writeBehind_.reset();
+    written_ = 0;
+}
 
 bool FileReplacer::Open(const fs::path& target, const WriteOptions& options, std::string* reason) {
     Abandon();
@@ -116,6 +123,13 @@ bool FileReplacer::Open(const fs::path& target, const WriteOptions& options, std
 bool FileReplacer::Write(std::string_view bytes) {
     if (fd_ < 0 || failed_) return false;
     if (!WriteAll(fd_, bytes)) failed_ = true;
+    // A file that arrives whole in one piece has nothing to overlap with.
+    const bool laterPiece = written_ > 0;
+    written_ += bytes.size();
+    if (laterPiece && written_ >= WriteBehind::Step && !failed_) {
+        if (!writeBehind_) writeBehind_ = std::make_unique<WriteBehind>(fd_);
+        writeBehind_->Reached(written_);
+    }
     return !failed_;
 }
 
@@ -129,8 +143,9 @@ bool FileReplacer::Commit(std::string* reason) {
         Abandon();
         return false;
     }
-    int error = 0;
-    if (::fsync(fd_) != 0) error = errno;
+    int error = writeBehind_ ? writeBehind_->Finish() : 0;
+    StopWriteBehind();
+    if (error == 0 && ::fsync(fd_) != 0) error = errno;
     if (::close(fd_) != 0 && error == 0) error = errno;
     fd_ = -1;
     if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
@@ -150,6 +165,7 @@ bool FileReplacer::Commit(std::string* reason) {
 }
 
 void FileReplacer::Abandon() {
+    StopWriteBehind();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());

@@ -8,7 +8,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,8 @@ enum class Links {
     WriteThrough,
 };
 
+class WriteBehind;
+
 struct WriteOptions {
     Links links = Links::Refuse;
     // The permissions of a new file (the umask applies); a replaced file
@@ -39,7 +43,7 @@ struct WriteOptions {
 // temporary removed) unless Commit succeeds.
 class FileReplacer {
 public:
-    FileReplacer() = default;
+    FileReplacer();
     ~FileReplacer();
     FileReplacer(const FileReplacer&) = delete;
     FileReplacer& operator=(const FileReplacer&) = delete;
@@ -60,8 +64,12 @@ public:
     const std::filesystem::path& Target() const { return target_; }
 
 private:
+    void StopWriteBehind();
+
     int fd_ = -1;
     bool failed_ = false;
+    std::uint64_t written_ = 0;
+    std::unique_ptr<WriteBehind> writeBehind_;  // for a large file written in pieces
     std::filesystem::path target_;
     std::filesystem::path temporary_;
 };

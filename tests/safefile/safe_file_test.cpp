@@ -12,6 +12,7 @@
 
 #include "safefile/safe_read.h"
 #include "safefile/safe_write.h"
+#include "safefile/write_behind.h"
 
 namespace fs = std::filesystem;
 using safefile::Links;
@@ -163,6 +164,31 @@ TEST_F(SafeFileTest, AnAbandonedReplacementLeavesTheOldFile) {
     }
     EXPECT_EQ(Content("kept"), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+// A file of several megabytes written in pieces is synced in pieces on a
+// second thread while it grows; what is committed must still be every byte
+// in order, and what is abandoned must still leave nothing behind.
+TEST_F(SafeFileTest, ALargeFileWrittenInPiecesIsCommittedWholeOrAbandonedClean) {
+    std::string large;
+    for (int piece = 0; large.size() < 3 * safefile::WriteBehind::Step; ++piece)
+        large += std::string(64 * 1024 - 1, static_cast<char>('a' + piece % 26)) + '\n';
+    for (bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "abandoned");
+        Put("list", "old");
+        {
+            safefile::FileReplacer file;
+            ASSERT_TRUE(file.Open(folder_ / "list", {}));
+            for (std::size_t at = 0; at < large.size(); at += 64 * 1024) {
+                ASSERT_TRUE(file.Write(std::string_view(large).substr(at, 64 * 1024)));
+            }
+            if (commit) {
+                EXPECT_TRUE(file.Commit());
+            }
+        }
+        EXPECT_EQ(Content("list"), commit ? large : "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+    }
 }
 
 TEST_F(SafeFileTest, AppendingTakesOnlyARegularFile) {
