@@ -4,13 +4,12 @@
 // sent nothing, and one service's answers never held back by the other's.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 
 #include "loopback_server.h"
 #include "manual_lookup_clock.h"
 #include "names/retry_after.h"
+#include "reply_gate.h"
 #include "service_replies.h"
 
 namespace {
@@ -147,30 +146,8 @@ TEST(RequestPacer, AWaitThatEndsWithoutARequestLeavesThePacerAsItWas) {
     }
 }
 
-// Opened by the test; a request waiting on it is answered then, or after
-// a while in any case, so that a failing test still ends.
-class TGate {
-public:
-    void Open() {
-        {
-            std::lock_guard<std::mutex> hold(Lock);
-            Opened = true;
-        }
-        Changed.notify_all();
-    }
-    void Wait() {
-        std::unique_lock<std::mutex> hold(Lock);
-        Changed.wait_for(hold, 15s, [this] { return Opened; });
-    }
-
-private:
-    std::mutex Lock;
-    std::condition_variable Changed;
-    bool Opened = false;
-};
-
 TEST(NamesLookup, CddbAnswersAreToldBeforeASlowMusicBrainzFinishes) {
-    TGate musicBrainzAnswers;
+    TReplyGate musicBrainzAnswers;
     TLoopbackServer musicBrainz([&](const std::string&) {
         musicBrainzAnswers.Wait();
         return TReply{200, Releases({Release("Nyár", "Official")}), {}, {}};
