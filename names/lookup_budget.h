@@ -16,7 +16,6 @@ public:
         : Clock_(&clock), Deadline_(clock.Now() + limit), Cancel_(cancel) {}
 
     TLookupClock& Clock() const { return *Clock_; }
-    TTime Deadline() const { return Deadline_; }
     const std::atomic<bool>* CancelFlag() const { return Cancel_; }
     bool Cancelled() const { return Cancel_ && Cancel_->load(); }
     // Zero once the deadline has passed.

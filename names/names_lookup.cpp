@@ -7,7 +7,7 @@ namespace names {
 namespace {
 
 // The services' answers as they come in, merged in the order the user sees
-// them whichever came first: MusicBrainz's releases are edited and checked
+// them, whichever came first: MusicBrainz's releases are edited and checked
 // by many, a CDDB entry is whatever its one submitter typed.
 class TAnswersSoFar {
 public:
