@@ -16,6 +16,8 @@ struct TCandidate {
     std::vector<std::string> Tracks;  // Tracks[0] is track 1
     std::string Year;                 // "1999", or empty
     std::string Where;                // a country ("GB") or a CDDB category ("rock"), or empty
+
+    bool operator==(const TCandidate&) const = default;
 };
 
 // "MusicBrainz" or "CDDB server": how the answer is marked where it is kept.

@@ -11,9 +11,6 @@
 namespace names {
 namespace {
 
-using TClock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
-
 // Inexact matches past these are rarely the disc, and each costs a request.
 constexpr std::size_t MaxMatchesRead = 5;
 
@@ -33,8 +30,7 @@ std::string QueryCommand(const cddb::TToc& toc) {
 
 struct TCddbCall {
     const TLookupSettings& Settings;
-    TClock::time_point Deadline;
-    const std::atomic<bool>* Cancel;
+    const TLookupBudget& Budget;
 
     // The body of a successful reply; nothing when the server could not be
     // reached in time or answered with an HTTP error.
@@ -43,9 +39,9 @@ struct TCddbCall {
         request.Url = Settings.CddbUrl + "?cmd=" + FormEscape(command) + "&hello=" + Hello(Settings) + "&proto=6";
         request.UserAgent = UserAgent(Settings);
         request.MaxBodySize = Settings.MaxBodySize;
-        request.Cancel = Cancel;
-        request.TimeLimit = std::chrono::duration_cast<milliseconds>(Deadline - TClock::now());
-        if (request.TimeLimit <= milliseconds(0)) return std::nullopt;
+        request.Cancel = Budget.CancelFlag();
+        request.TimeLimit = Budget.Left();
+        if (request.TimeLimit <= std::chrono::milliseconds(0)) return std::nullopt;
         THttpReply reply = HttpGet(request);
         if (reply.Outcome != THttpReply::TOutcome::Done || reply.Status != 200) return std::nullopt;
         return std::move(reply.Body);
@@ -54,11 +50,10 @@ struct TCddbCall {
 
 }  // namespace
 
-TServiceAnswer LookUpCddbServer(const TLookupSettings& settings, const cddb::TToc& toc, TClock::time_point deadline,
-                                const std::atomic<bool>* cancel) {
+TServiceAnswer LookUpCddbServer(const TLookupSettings& settings, const cddb::TToc& toc, const TLookupBudget& budget) {
     TServiceAnswer answer;
     if (settings.CddbUser.empty() || settings.CddbUrl.empty() || !toc.Valid()) return answer;
-    TCddbCall call{settings, deadline, cancel};
+    TCddbCall call{settings, budget};
     std::optional<std::string> query = call.Ask(QueryCommand(toc));
     if (!query) return answer;
     answer.Answered = true;

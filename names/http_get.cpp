@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <memory>
 #include <type_traits>
 
@@ -27,6 +26,7 @@ struct TCurl {
     decltype(&curl_easy_perform) EasyPerform = nullptr;
     decltype(&curl_easy_getinfo) EasyGetinfo = nullptr;
     decltype(&curl_easy_strerror) EasyStrerror = nullptr;
+    decltype(&curl_getdate) GetDate = nullptr;
     std::string Problem;  // why it cannot be used; empty when it can
 };
 
@@ -46,7 +46,7 @@ TCurl OpenCurl() {
     if (!find(curl.GlobalInit, "curl_global_init") || !find(curl.EasyInit, "curl_easy_init") ||
         !find(curl.EasyCleanup, "curl_easy_cleanup") || !find(curl.EasySetopt, "curl_easy_setopt") ||
         !find(curl.EasyPerform, "curl_easy_perform") || !find(curl.EasyGetinfo, "curl_easy_getinfo") ||
-        !find(curl.EasyStrerror, "curl_easy_strerror"))
+        !find(curl.EasyStrerror, "curl_easy_strerror") || !find(curl.GetDate, "curl_getdate"))
         curl.Problem = std::string(CurlLibrary) + " lacks a function it should have";
     else if (curl.GlobalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
         curl.Problem = std::string(CurlLibrary) + " cannot be set up";
@@ -62,7 +62,7 @@ struct TTransfer {
     const THttpRequest* Request;
     std::string Body;
     bool TooLarge = false;
-    std::chrono::seconds RetryAfter{0};
+    std::string RetryAfter;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -76,23 +76,17 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-// Only the last response's Retry-After counts: a redirect's headers come first.
+// Only the last response's Retry-After counts: a redirect's headers come
+// first. Its value is read by whoever acts on it.
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<TTransfer*>(user);
     std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) transfer->RetryAfter = std::chrono::seconds(0);
+    if (line.starts_with("HTTP/")) transfer->RetryAfter.clear();
     constexpr std::string_view name = "retry-after:";
-    if (line.size() > name.size()) {
+    if (line.size() >= name.size()) {
         std::string lower(line.substr(0, name.size()));
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower == name) {
-            std::string_view value = line.substr(name.size());
-            while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-            long seconds = 0;
-            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-            (void)end;
-            if (error == std::errc() && seconds > 0) transfer->RetryAfter = std::chrono::seconds(seconds);
-        }
+        if (lower == name) transfer->RetryAfter = std::string(line.substr(name.size()));
     }
     return size * count;
 }
@@ -149,7 +143,7 @@ THttpReply HttpGet(const THttpRequest& request) {
         reply.Outcome = THttpReply::TOutcome::Done;
         library.EasyGetinfo(h, CURLINFO_RESPONSE_CODE, &reply.Status);
         reply.Body = std::move(transfer.Body);
-        reply.RetryAfter = transfer.RetryAfter;
+        reply.RetryAfter = std::move(transfer.RetryAfter);
         return reply;
     }
     reply.Error = library.EasyStrerror(code);
@@ -158,6 +152,14 @@ THttpReply HttpGet(const THttpRequest& request) {
     else if (code == CURLE_ABORTED_BY_CALLBACK) reply.Outcome = THttpReply::TOutcome::Cancelled;
     else reply.Outcome = THttpReply::TOutcome::Failed;
     return reply;
+}
+
+std::optional<std::time_t> ReadHttpDate(const std::string& text) {
+    const TCurl& library = Curl();
+    if (!library.Problem.empty() || text.empty()) return std::nullopt;
+    std::time_t moment = library.GetDate(text.c_str(), nullptr);
+    if (moment == -1) return std::nullopt;
+    return moment;
 }
 
 std::string FormEscape(const std::string& text) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <optional>
 #include <string>
 
 namespace names {
@@ -23,7 +25,7 @@ struct THttpReply {
     TOutcome Outcome = TOutcome::Failed;
     long Status = 0;                     // the HTTP status when Done
     std::string Body;                    // the whole body when Done
-    std::chrono::seconds RetryAfter{0};  // a Retry-After in seconds, 0 without one
+    std::string RetryAfter;              // the last response's Retry-After as sent, empty without one
     std::string Error;                   // what went wrong otherwise
 };
 
@@ -32,5 +34,9 @@ THttpReply HttpGet(const THttpRequest& request);
 // Text for a query string: letters, digits and "-._~" as they are, a space
 // as "+", every other byte as %XX.
 std::string FormEscape(const std::string& text);
+
+// The moment an HTTP-date names, in any of the three forms a recipient must
+// read (as libcurl reads them); nothing for anything else.
+std::optional<std::time_t> ReadHttpDate(const std::string& text);
 
 }  // namespace names

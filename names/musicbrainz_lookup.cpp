@@ -1,22 +1,19 @@
 // The MusicBrainz web service: a disc id lookup, paced at one request a
-// second, and a 503 ("slow down") answered by waiting and asking once more.
+// second, and a 503 ("slow down") answered by waiting and asking once more,
+// when the wait it asks for ends within the lookup's time.
 #include "names/http_get.h"
 #include "names/musicbrainz_disc_id.h"
 #include "names/musicbrainz_reply.h"
 #include "names/names_lookup.h"
+#include "names/retry_after.h"
 
 namespace names {
 namespace {
 
-using TClock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
-
 constexpr long ServiceUnavailable = 503;
 constexpr long NotFound = 404;  // the service knows no disc with this id
-
-milliseconds Left(TClock::time_point deadline) {
-    return std::chrono::duration_cast<milliseconds>(deadline - TClock::now());
-}
+// A 503 without a Retry-After we can read: the service's own rate, once.
+constexpr std::chrono::seconds BusyWait{1};
 
 }  // namespace
 
@@ -25,7 +22,7 @@ std::string UserAgent(const TLookupSettings& settings) {
 }
 
 TServiceAnswer LookUpMusicBrainz(const TLookupSettings& settings, const cddb::TToc& toc, TRequestPacer& pacer,
-                                 TClock::time_point deadline, const std::atomic<bool>* cancel) {
+                                 const TLookupBudget& budget) {
     TServiceAnswer answer;
     std::string id = MusicBrainzDiscId(toc);
     if (id.empty() || settings.MusicBrainzUrl.empty()) return answer;
@@ -35,17 +32,20 @@ TServiceAnswer LookUpMusicBrainz(const TLookupSettings& settings, const cddb::TT
     request.Url = site + "/ws/2/discid/" + id + "?inc=recordings+artist-credits&fmt=json";
     request.UserAgent = UserAgent(settings);
     request.MaxBodySize = settings.MaxBodySize;
-    request.Cancel = cancel;
+    request.Cancel = budget.CancelFlag();
 
-    milliseconds wait{0};
+    TLookupClock& clock = budget.Clock();
+    TLookupClock::TTime earliest = clock.Now();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!pacer.WaitTurn(cancel, wait)) return answer;
-        request.TimeLimit = Left(deadline);
-        if (request.TimeLimit <= milliseconds(0)) return answer;
+        // A wait past the deadline is not begun: the service is given up
+        // for this lookup, and the next lookup owes that wait nothing.
+        if (!pacer.WaitTurn(budget, earliest)) return answer;
+        request.TimeLimit = budget.Left();
+        if (request.TimeLimit <= std::chrono::milliseconds(0)) return answer;
         THttpReply reply = HttpGet(request);
         if (reply.Outcome != THttpReply::TOutcome::Done) return answer;
         if (reply.Status == ServiceUnavailable) {
-            wait = reply.RetryAfter > std::chrono::seconds(0) ? milliseconds(reply.RetryAfter) : milliseconds(1000);
+            earliest = clock.Now() + ReadRetryAfter(reply.RetryAfter, clock.Calendar()).value_or(BusyWait);
             continue;
         }
         if (reply.Status == NotFound) {

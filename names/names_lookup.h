@@ -4,11 +4,13 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "cddb/disc_id.h"
 #include "names/candidate.h"
+#include "names/lookup_budget.h"
 #include "names/request_pacer.h"
 
 namespace names {
@@ -20,7 +22,7 @@ struct TLookupSettings {
     std::string Program = "Sorvane";
     std::string Version;
     std::string Contact = "https://sorvane.example.org/";
-    // For the whole lookup, each service's requests included.
+    // For the whole lookup, each service's requests and waits included.
     std::chrono::milliseconds TimeLimit{10000};
     std::size_t MaxBodySize = 2 * 1024 * 1024;
 };
@@ -35,17 +37,23 @@ struct TServiceAnswer {
 };
 
 TServiceAnswer LookUpMusicBrainz(const TLookupSettings& settings, const cddb::TToc& toc, TRequestPacer& pacer,
-                                 std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancel);
-TServiceAnswer LookUpCddbServer(const TLookupSettings& settings, const cddb::TToc& toc,
-                                std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancel);
+                                 const TLookupBudget& budget);
+TServiceAnswer LookUpCddbServer(const TLookupSettings& settings, const cddb::TToc& toc, const TLookupBudget& budget);
 
 struct TLookupResult {
     std::vector<TCandidate> Candidates;  // best first
     bool AnyAnswered = false;            // a service was reached and answered
+    bool Finished = false;               // every service is done: nothing more will come
 };
 
-// Asks both services at once, each on its own thread, and waits for both.
+// Told of the answers so far each time a service is done, the last time
+// with Finished set. Called on the lookup's threads, one call at a time.
+using TLookupProgress = std::function<void(const TLookupResult& soFar)>;
+
+// Asks both services at once, each on its own thread, and waits for both;
+// each service's answers are told to `progress` as soon as they are in.
 TLookupResult LookUpNames(const TLookupSettings& settings, const cddb::TToc& toc, TRequestPacer& musicBrainzPacer,
-                          const std::atomic<bool>* cancel = nullptr);
+                          const std::atomic<bool>* cancel = nullptr, const TLookupProgress& progress = {},
+                          TLookupClock& clock = SystemLookupClock());
 
 }  // namespace names

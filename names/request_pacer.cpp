@@ -1,28 +1,25 @@
 #include "names/request_pacer.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace names {
 
-bool SleepUntil(std::chrono::steady_clock::time_point until, const std::atomic<bool>* cancel) {
-    using namespace std::chrono_literals;
-    while (std::chrono::steady_clock::now() < until) {
-        if (cancel && cancel->load()) return false;
-        auto left = until - std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, 50ms));
+bool TRequestPacer::WaitTurn(const TLookupBudget& budget, TTime earliest) {
+    // Another lookup may take the turn this one waited for: then it waits
+    // for the one after.
+    for (;;) {
+        TTime turn;
+        {
+            std::lock_guard<std::mutex> hold(Lock);
+            turn = LastSent ? std::max(earliest, *LastSent + Interval) : earliest;
+            TTime now = budget.Clock().Now();
+            if (turn <= now && !budget.Cancelled()) {
+                LastSent = now;
+                return true;
+            }
+        }
+        if (!budget.WaitUntil(turn)) return false;
     }
-    return !(cancel && cancel->load());
-}
-
-bool TRequestPacer::WaitTurn(const std::atomic<bool>* cancel, std::chrono::milliseconds extra) {
-    TClock::time_point turn;
-    {
-        std::lock_guard<std::mutex> hold(Lock);
-        turn = std::max(Next, TClock::now() + extra);
-        Next = turn + Interval;
-    }
-    return SleepUntil(turn, cancel);
 }
 
 }  // namespace names

@@ -1,29 +1,32 @@
 // Keeps requests to one service at least a minimum interval apart, as the
-// MusicBrainz web service asks of every client (one request a second). Safe
-// to share between threads; a wait ends early when the lookup is cancelled.
+// MusicBrainz web service asks of every client (one request a second), over
+// all the lookups that share it. Safe to share between threads. A turn is
+// taken only at the moment its request goes: a lookup that waits and then
+// gives up (cancelled, or out of time) leaves the pacer as it found it.
 #pragma once
-#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
+
+#include "names/lookup_budget.h"
 
 namespace names {
 
 class TRequestPacer {
 public:
+    using TTime = TLookupClock::TTime;
     explicit TRequestPacer(std::chrono::milliseconds interval = std::chrono::seconds(1)) : Interval(interval) {}
 
-    // Waits until the next request may go, at least `extra` from now, and
-    // books that moment; false when cancelled while waiting.
-    bool WaitTurn(const std::atomic<bool>* cancel, std::chrono::milliseconds extra = std::chrono::milliseconds(0));
+    // Waits for a turn no sooner than `earliest` and an interval after the
+    // last request sent, and takes it: the caller sends at once. False when
+    // the lookup is cancelled meanwhile or the turn would come after its
+    // deadline.
+    bool WaitTurn(const TLookupBudget& budget, TTime earliest);
 
 private:
-    using TClock = std::chrono::steady_clock;
     std::chrono::milliseconds Interval;
     std::mutex Lock;
-    TClock::time_point Next{};
+    std::optional<TTime> LastSent;
 };
-
-// Sleeps in short steps until the moment, or until cancel is set (false).
-bool SleepUntil(std::chrono::steady_clock::time_point until, const std::atomic<bool>* cancel);
 
 }  // namespace names

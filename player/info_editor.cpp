@@ -284,10 +284,13 @@ void TInfoEditor::LookUpOnline(bool ask) {
     Online.Start(*toc, Handle(), WM_NAMESFOUND);
 }
 
+// Each service's answers come as soon as they are in; the lookup is still
+// under way ("Looking up names ...") until the last service is done.
 void TInfoEditor::NamesFound(WPARAM ticket) {
     std::optional<names::TLookupResult> result = Online.Take(ticket);
     if (!result || !DiscPresent || PresentKey != LookupKey) return;
-    Answers = std::move(result->Candidates);
+    if (result->Candidates != Answers) TakeAnswers(std::move(result->Candidates));
+    if (!result->Finished) return;
     if (Answers.empty()) {
         // A server that is down, no network, too slow, or no match: the
         // user can name the disc, and add it to MusicBrainz for everyone.
@@ -296,8 +299,21 @@ void TInfoEditor::NamesFound(WPARAM ticket) {
         return;
     }
     SetStatus("");
+}
+
+// Later answers may come ahead of earlier ones (MusicBrainz's before the
+// CDDB server's): the best of them all fills the fields, unless the user
+// picked an answer already, which stays picked.
+void TInfoEditor::TakeAnswers(std::vector<names::TCandidate> answers) {
+    Answers = std::move(answers);
     ShowAnswers();
-    ChooseAnswer(0, false);
+    if (!PickedAnswer) {
+        ChooseAnswer(0, false);
+        return;
+    }
+    auto picked = std::find(Answers.begin(), Answers.end(), *PickedAnswer);
+    if (picked != Answers.end())
+        SendDlgItemMessage(Handle(), IdAnswers, CB_SETCURSEL, static_cast<WPARAM>(picked - Answers.begin()), 0);
 }
 
 void TInfoEditor::ShowAnswers() {
@@ -316,6 +332,7 @@ void TInfoEditor::ChooseAnswer(int index, bool userChose) {
     if (index < 0 || static_cast<std::size_t>(index) >= Answers.size()) return;
     if (!userChose) SendDlgItemMessage(Handle(), IdAnswers, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     const names::TCandidate& answer = Answers[static_cast<std::size_t>(index)];
+    if (userChose) PickedAnswer = answer;
     CacheAnswer(answer);
     if (!ShowsRecord || ShownKey != LookupKey || (!userChose && StoredSinceArrival)) return;
     TDiscNames offered{FieldText(answer.Artist), FieldText(answer.Title), {}};
@@ -349,6 +366,7 @@ void TInfoEditor::CacheAnswer(const names::TCandidate& answer) {
 void TInfoEditor::ForgetAnswers() {
     Online.Forget();
     Answers.clear();
+    PickedAnswer.reset();
     LookupToc.reset();
     SendDlgItemMessage(Handle(), IdAnswers, CB_RESETCONTENT, 0, 0);
     ShowWindow(GetDlgItem(Handle(), IdAddToMusicBrainz), SW_HIDE);

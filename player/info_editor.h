@@ -61,6 +61,7 @@ protected:
 private:
     void LookUpOnline(bool ask);
     void NamesFound(WPARAM ticket);
+    void TakeAnswers(std::vector<names::TCandidate> answers);
     void ShowAnswers();
     void ChooseAnswer(int index, bool userChose);
     void CacheAnswer(const names::TCandidate& answer);
@@ -100,6 +101,7 @@ private:
     std::optional<cddb::TToc> LookupToc;  // of the disc the answers are for
     TDiscKey LookupKey;
     std::vector<names::TCandidate> Answers;
+    std::optional<names::TCandidate> PickedAnswer;  // the one the user picked from the list
     bool StoredSinceArrival = false;  // the user took names for the disc in the drive
     bool PresentUnknown = false;      // the database does not know the disc in the drive
     std::string StatusText;

@@ -78,12 +78,14 @@ void TOnlineLookup::Start(const cddb::TToc& toc, HWND notify, UINT message) {
     WPARAM ticket = ++Ticket;
     names::TLookupSettings settings = OnlineSettings();
     Workers.emplace_back([state, settings, toc, notify, message, ticket] {
-        names::TLookupResult result = names::LookUpNames(settings, toc, MusicBrainzPacer(), &state->Cancel);
-        {
-            std::lock_guard<std::mutex> hold(state->Lock);
-            state->Result = std::move(result);
-        }
-        if (!state->Cancel) PostMessage(notify, message, ticket, 0);
+        names::LookUpNames(settings, toc, MusicBrainzPacer(), &state->Cancel,
+                           [&](const names::TLookupResult& soFar) {
+                               {
+                                   std::lock_guard<std::mutex> hold(state->Lock);
+                                   state->Result = soFar;
+                               }
+                               if (!state->Cancel) PostMessage(notify, message, ticket, 0);
+                           });
     });
 }
 
@@ -94,7 +96,7 @@ std::optional<names::TLookupResult> TOnlineLookup::Take(WPARAM ticket) {
         std::lock_guard<std::mutex> hold(Current->Lock);
         result = std::move(Current->Result);
     }
-    if (result) Current.reset();
+    if (result && result->Finished) Current.reset();
     return result;
 }
 

@@ -39,11 +39,13 @@ public:
     TOnlineLookup(const TOnlineLookup&) = delete;
     TOnlineLookup& operator=(const TOnlineLookup&) = delete;
 
-    // Starts a lookup (forgetting any running one); when it ends, `message`
-    // is posted to `notify` with the lookup's ticket as wParam.
+    // Starts a lookup (forgetting any running one); each time a service's
+    // answers are in, `message` is posted to `notify` with the lookup's
+    // ticket as wParam, the last time when the lookup is finished.
     void Start(const cddb::TToc& toc, HWND notify, UINT message);
-    // The result for that message; nothing when it belongs to a lookup that
-    // was forgotten since.
+    // The answers so far for that message; nothing when it belongs to a
+    // lookup that was forgotten since, or when an earlier message already
+    // took what it brought.
     std::optional<names::TLookupResult> Take(WPARAM ticket);
     void Forget();
     bool Running() const { return Current != nullptr; }

@@ -5,34 +5,13 @@
 #include <atomic>
 
 #include "loopback_server.h"
+#include "service_replies.h"
 #include "names/names_lookup.h"
 
 namespace {
 
-using testing_http::Routes;
-using testing_http::TLoopbackServer;
-using testing_http::TReply;
+using namespace testing_http;
 using namespace std::chrono_literals;
-
-const cddb::TToc Toc{{150, 15000, 30000}, 45000};
-const std::string DiscPath = "/ws/2/discid/ohhlX44vA82K1SAvWfO52oJ_ZxQ-?inc=recordings+artist-credits&fmt=json";
-
-std::string Release(const std::string& title, const std::string& status) {
-    return R"({"title":")" + title + R"(","status":")" + status + R"(","date":"2004","country":"DE",
-      "artist-credit":[{"name":"Sz\u0151ke","joinphrase":""}],
-      "media":[{"discs":[{"id":"ohhlX44vA82K1SAvWfO52oJ_ZxQ-"}],"tracks":[{"title":"a"},{"title":"b"},{"title":"c"}]}]})";
-}
-
-std::string Releases(std::vector<std::string> releases) {
-    std::string body = R"({"releases":[)";
-    for (std::size_t i = 0; i < releases.size(); ++i) body += (i ? "," : "") + releases[i];
-    return body + "]}";
-}
-
-const std::string CddbQueryOne = "200 rock 1b02b403 Ana / Blue Hours\r\n";
-const std::string CddbRead =
-    "210 rock 1b02b403 CD database entry follows\r\nDTITLE=Ana / Blue Hours\r\nTTITLE0=x\r\nTTITLE1=y\r\n"
-    "TTITLE2=z\r\n.\r\n";
 
 struct Lookup {
     names::TLookupSettings Settings;
@@ -46,12 +25,6 @@ struct Lookup {
     }
     names::TLookupResult Run() { return names::LookUpNames(Settings, Toc, Pacer); }
 };
-
-std::vector<std::string> Titles(const names::TLookupResult& result) {
-    std::vector<std::string> titles;
-    for (const auto& candidate : result.Candidates) titles.push_back(candidate.Title);
-    return titles;
-}
 
 TEST(NamesLookup, OneReleaseFromEachServiceMusicBrainzFirst) {
     TLoopbackServer musicBrainz(Routes({{DiscPath, {200, Releases({Release("Nyár", "Official")})}}}));

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "loopback_server.h"
+#include "reply_gate.h"
 #include "platform/combo_box.h"
 #include "platform/harness_input.h"
 #include "platform/profile.h"
@@ -18,6 +19,7 @@ using namespace std::chrono_literals;
 using testing_http::Routes;
 using testing_http::TLoopbackServer;
 using testing_http::TReply;
+using testing_http::TReplyGate;
 
 namespace {
 
@@ -30,11 +32,20 @@ std::string Release(const std::string& artist, const std::string& title, const s
       "media":[{"tracks":[{"title":"Jeden"},{"title":"Dwa"},{"title":"Trzy"}]}]})";
 }
 
+const std::string CddbQuery = "200 rock 1b02b403 Ana / Blue Hours\r\n";
+const std::string CddbRead =
+    "210 rock 1b02b403 CD database entry follows\r\nDTITLE=Ana / Blue Hours\r\nTTITLE0=x\r\nTTITLE1=y\r\n"
+    "TTITLE2=z\r\n.\r\n";
+
 class OnlineNamesTest : public PlayerTest {
 protected:
     void Settings(const std::string& online, const std::string& musicBrainz) {
         std::ofstream(Home() / "SORVAN.INI") << "[CDDB]\nFolder=" << Cddb().string() << "\n[Names]\n" << online
                                             << "MusicBrainzUrl=" << musicBrainz << "\n";
+    }
+    void BothServices(const TLoopbackServer& musicBrainz, const TLoopbackServer& cddbServer) {
+        Settings("Online=1\nCddbUrl=" + cddbServer.Url() + "/~cddb/cddb.cgi\nCddbUser=ana@example.org\n",
+                 musicBrainz.Url());
     }
     std::filesystem::path Cddb() const { return Home() / "cddb"; }
     // The window's thread keeps dispatching while the lookup runs elsewhere.
@@ -172,6 +183,56 @@ TEST_F(OnlineNamesTest, AskedOnceAndNothingSentBeforeAYes) {
     ASSERT_TRUE(WaitFor([&] { return Text(Editor(), IdNamesStatus) == "No names found"; }));
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(h_.MessageBoxes().size(), 1u) << "asked once only";
+}
+
+// A slow MusicBrainz holds back nothing the CDDB server has answered; its
+// answers, when they come, go ahead of the CDDB server's, and the best of
+// them all fills the fields.
+TEST_F(OnlineNamesTest, EachServicesAnswersShowAsSoonAsTheyArrive) {
+    TReplyGate musicBrainzAnswers;
+    TLoopbackServer musicBrainz([&](const std::string&) {
+        musicBrainzAnswers.Wait();
+        return TReply(200, R"({"releases":[)" + Release("Kapela", "Wiosna", "Official") + "]}");
+    });
+    TLoopbackServer cddbServer(Routes({{"/~cddb/cddb.cgi?cmd=cddb+query+", TReply(200, CddbQuery)},
+                                       {"/~cddb/cddb.cgi?cmd=cddb+read+", TReply(200, CddbRead)}}));
+    BothServices(musicBrainz, cddbServer);
+    InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+    Start();
+    Wait(400);
+    ASSERT_TRUE(WaitFor([&] { return !Answers().empty(); }));
+    EXPECT_EQ(Answers(), (std::vector<std::string>{"Ana / Blue Hours (rock)"}));
+    EXPECT_EQ(Fields(), (std::vector<std::string>{"Ana", "Blue Hours", "x"}));
+    EXPECT_EQ(Text(Editor(), IdNamesStatus), "Looking up names ...") << "MusicBrainz is still being asked";
+
+    musicBrainzAnswers.Open();
+    ASSERT_TRUE(WaitFor([&] { return Answers().size() == 2; }));
+    EXPECT_EQ(Answers(), (std::vector<std::string>{"Kapela / Wiosna (1998, PL)", "Ana / Blue Hours (rock)"}));
+    EXPECT_EQ(Fields(), (std::vector<std::string>{"Kapela", "Wiosna", "Jeden"}));
+    EXPECT_EQ(Text(Editor(), IdNamesStatus), "");
+    EXPECT_EQ(Rcd(), "");
+}
+
+TEST_F(OnlineNamesTest, AnAnswerThePlayerPickedStaysPickedWhenMoreArrive) {
+    std::filesystem::create_directories(Cddb());
+    TReplyGate musicBrainzAnswers;
+    TLoopbackServer musicBrainz([&](const std::string&) {
+        musicBrainzAnswers.Wait();
+        return TReply(200, R"({"releases":[)" + Release("Kapela", "Wiosna", "Official") + "]}");
+    });
+    TLoopbackServer cddbServer(Routes({{"/~cddb/cddb.cgi?cmd=cddb+query+", TReply(200, CddbQuery)},
+                                       {"/~cddb/cddb.cgi?cmd=cddb+read+", TReply(200, CddbRead)}}));
+    BothServices(musicBrainz, cddbServer);
+    InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+    Start();
+    Wait(400);
+    ASSERT_TRUE(WaitFor([&] { return !Answers().empty(); }));
+    Choose(0);
+    musicBrainzAnswers.Open();
+    ASSERT_TRUE(WaitFor([&] { return Answers().size() == 2; }));
+    EXPECT_EQ(Fields(), (std::vector<std::string>{"Ana", "Blue Hours", "x"}));
+    EXPECT_EQ(SendDlgItemMessage(Editor(), IdAnswers, CB_GETCURSEL, 0, 0), 1) << "the picked line, moved down";
+    EXPECT_NE(CachedFile().find("# Names from: CDDB server"), std::string::npos);
 }
 
 }  // namespace
