@@ -10,9 +10,9 @@
 #include "cdaudio/client/client.h"
 #include "cdaudio/client/play_memory.h"
 #include "cdaudio/client/play_restore.h"
-#include "cdaudio/wire/server_paths.h"
 #include "cdaudio/wire/device_type.h"
 #include "platform/auxvol.h"
+#include "platform/files.h"
 #include "platform/mci.h"
 
 namespace cdaudio {
