@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <sstream>
@@ -395,11 +396,13 @@ protected:
     }
     // Kills the server and waits until it is gone and this program's drive
     // answers again, which it does on a new server; that server's mode.
-    DWORD KillAndReachTheNext() {
+    // `whileGone` runs once the old server has ended.
+    DWORD KillAndReachTheNext(const std::function<void()>& whileGone = {}) {
         int pid = ServerPid();
         EXPECT_GT(pid, 0);
         EXPECT_EQ(::kill(pid, SIGKILL), 0);
         EXPECT_TRUE(Within(20s, [&] { return ProcessEnded(pid); }));
+        if (whileGone) whileGone();
         DWORD mode = 0;
         EXPECT_TRUE(Within(20s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0; })) << "no new server answers";
         EXPECT_NE(ServerPid(), pid);
@@ -759,9 +762,10 @@ TEST_F(CdAudioServerLife, APauseStaysPausedWhereItStood) {
     EXPECT_EQ(Notes(), (std::vector<std::pair<HWND, WPARAM>>{{5, MCI_NOTIFY_ABORTED}}));
 }
 
-// Only the program whose play was running brings one back: a play another
-// program replaced, or one this program stopped, stays ended.
-TEST_F(CdAudioServerLife, APlayThatWasReplacedOrStoppedIsNotBroughtBack) {
+// Only the program whose play was running brings one back, and only onto
+// the same disc: a play another program replaced, one this program stopped,
+// and one whose disc was changed while no server ran all stay ended.
+TEST_F(CdAudioServerLife, APlayThatWasReplacedStoppedOrOnAnotherDiscIsNotBroughtBack) {
     ASSERT_EQ(Play(MCI_FROM | MCI_NOTIFY, MCI_MAKE_TMSF(3, 0, 2, 0)), 0u);
     StatusTool("play 1");
     ASSERT_TRUE(NoteCame({5, MCI_NOTIFY_SUPERSEDED}));
@@ -771,6 +775,13 @@ TEST_F(CdAudioServerLife, APlayThatWasReplacedOrStoppedIsNotBroughtBack) {
     MCI_GENERIC_PARMS stop{0};
     ASSERT_EQ(mciSendCommand(device, MCI_STOP, MCI_WAIT, &stop), 0u);
     EXPECT_EQ(KillAndReachTheNext(), static_cast<DWORD>(MCI_MODE_STOP)) << "a stopped play came back";
+
+    ASSERT_EQ(Play(MCI_FROM | MCI_NOTIFY, MCI_MAKE_TMSF(3, 0, 2, 0)), 0u);
+    auto anotherDisc = [&] { std::ofstream(root / "home" / "disc.sim") << "track 00:20\ntrack 00:01\ntrack 00:31\n"; };
+    EXPECT_EQ(KillAndReachTheNext(anotherDisc), static_cast<DWORD>(MCI_MODE_STOP)) << "the play came back on another disc";
+    DWORD length = 0;
+    ASSERT_EQ(Status(MCI_STATUS_LENGTH, &length), 0u);
+    EXPECT_EQ(length, static_cast<DWORD>(MCI_MAKE_MSF(0, 52, 0))) << "the new server did not take the new disc";
 }
 
 }  // namespace
