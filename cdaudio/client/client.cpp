@@ -286,6 +286,9 @@ bool ServerConnection::Connect() {
     auto ahead = TakeConnectionAhead(runtime_);
     fd_ = ahead ? *ahead : ConnectOrStartServer(runtime_);
     if (fd_ < 0) return false;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    serverPid_ = ::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 ? peer.pid : 0;
     {
         std::lock_guard lock(mutex_);
         broken_ = false;
@@ -304,6 +307,7 @@ void ServerConnection::Disconnect() {
     if (reader_.joinable()) reader_.join();
     ::close(fd_);
     fd_ = -1;
+    serverPid_ = 0;
 }
 
 void ServerConnection::Read() {

@@ -27,6 +27,9 @@ public:
     bool Connect();
     void Disconnect();
     bool Connected() const { return fd_ >= 0; }
+    // The process id of the server at the other end, as the kernel tells it
+    // (0 when unknown): a new id after a reconnect means a new server.
+    int ServerPid() const { return serverPid_; }
     // One request and its reply; nullopt when the server is gone or silent.
     // A server silent past the time limit is stalled: later calls fail at
     // once, without asking, until its late answers have come (each is
@@ -45,6 +48,7 @@ private:
     void Read();
 
     int fd_ = -1;
+    int serverPid_ = 0;
     std::filesystem::path runtime_;
     std::thread reader_;
     mutable std::mutex mutex_;

@@ -1,14 +1,18 @@
 #include "cdaudio/client/shared_drive.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "cdaudio/client/client.h"
+#include "cdaudio/client/play_memory.h"
+#include "cdaudio/client/play_restore.h"
 #include "cdaudio/wire/device_type.h"
 #include "platform/auxvol.h"
+#include "platform/files.h"
 #include "platform/mci.h"
 
 namespace cdaudio {
@@ -18,7 +22,9 @@ using wire::Request;
 
 // The MCI and volume backends of a program that uses the shared drive: they
 // forward each call to the device server, keeping this process's device ids
-// stable across a reconnect (the server hands out its own).
+// stable across a reconnect (the server hands out its own). What the
+// program's last play or pause was is remembered, so that a server that dies
+// under it is followed by one that plays on.
 class SharedDrive : public platform::MciBackend, public platform::AuxBackend {
 public:
     ~SharedDrive() override = default;
@@ -36,10 +42,18 @@ private:
         UINT remote = 0;
         DWORD timeFormat = MCI_FORMAT_TMSF;
     };
+    // Called under callMutex_ with the request as sent and its reply.
+    using FollowUp = std::function<void(const wire::Request&, const wire::Reply&)>;
+
     DWORD Open(MCI_OPEN_PARMS* params);
-    std::optional<wire::Reply> Call(wire::Request request, UINT localId = 0);
+    std::optional<wire::Reply> Call(wire::Request request, UINT localId = 0, const FollowUp& followUp = {});
     bool Reconnect();
     bool Reopen();
+    void Remember(UINT localId, const wire::Request& request, const wire::Reply& reply);
+    void RememberPlay(UINT localId, const wire::Request& request, DWORD timeFormat);
+    void RememberPause(UINT localId, UINT remote, DWORD timeFormat);
+    void BringBackPlay();
+    std::optional<wire::Reply> CallHere(const wire::Request& request) { return connection_.Call(request); }
     std::optional<UINT> RemoteOpen();
     void OnNotify(const wire::Reply& note);
 
@@ -48,9 +62,10 @@ private:
     // fail at once for a while instead of each waiting out the timeouts, so
     // a program polling the drive stays responsive.
     std::chrono::steady_clock::time_point unreachableUntil_{};
-    std::mutex mapMutex_;   // guards instances_ (read by the receiver thread)
+    std::mutex mapMutex_;   // guards instances_ and memory_ (used by the receiver thread)
     ServerConnection connection_;
     std::map<UINT, Instance> instances_;
+    PlayMemory memory_;
     UINT nextLocal_ = 1;
     std::string openProblem_;  // guarded by mapMutex_
 };
@@ -63,10 +78,12 @@ DWORD SharedDrive::SendCommand(UINT deviceId, UINT message, DWORD flags, void* p
         std::lock_guard lock(mapMutex_);
         if (!instances_.count(deviceId)) return MCIERR_INVALID_DEVICE_ID;
     }
-    auto reply = Call(wire::CommandRequest(0, message, flags, params), deviceId);
+    auto reply = Call(wire::CommandRequest(0, message, flags, params), deviceId,
+                      [&](const wire::Request& sent, const wire::Reply& answer) { Remember(deviceId, sent, answer); });
     if (message == MCI_CLOSE) {
         std::lock_guard lock(mapMutex_);
         instances_.erase(deviceId);
+        memory_.Closed(deviceId);
         return 0;
     }
     if (!reply) return MCIERR_HARDWARE_GONE;
@@ -98,7 +115,7 @@ DWORD SharedDrive::Open(MCI_OPEN_PARMS* params) {
     return 0;
 }
 
-std::optional<wire::Reply> SharedDrive::Call(Request request, UINT localId) {
+std::optional<wire::Reply> SharedDrive::Call(Request request, UINT localId, const FollowUp& followUp) {
     std::lock_guard call(callMutex_);
     if (!connection_.Connected() && std::chrono::steady_clock::now() < unreachableUntil_) return std::nullopt;
     // A server that went away is started again once; the instances are opened
@@ -113,7 +130,10 @@ std::optional<wire::Reply> SharedDrive::Call(Request request, UINT localId) {
             if (it == instances_.end()) return std::nullopt;
             request.device = it->second.remote;
         }
-        if (auto reply = connection_.Call(request)) return reply;
+        if (auto reply = connection_.Call(request)) {
+            if (followUp) followUp(request, *reply);
+            return reply;
+        }
         if (connection_.Stalled()) return std::nullopt;
         connection_.Disconnect();
     }
@@ -129,7 +149,10 @@ bool SharedDrive::Reconnect() {
     connection_.onNotify = [this](const wire::Reply& note) { OnNotify(note); };
     for (int tries = 0; tries < 3; ++tries) {
         if (!connection_.Connect()) return false;
-        if (Reopen()) return true;
+        if (Reopen()) {
+            BringBackPlay();
+            return true;
+        }
         bool closed = connection_.Closed();
         connection_.Disconnect();
         if (!closed) return false;
@@ -164,8 +187,116 @@ void SharedDrive::OnNotify(const wire::Reply& message) {
         std::lock_guard lock(mapMutex_);
         for (const auto& [id, instance] : instances_)
             if (instance.remote == note.instance) local = id;
+        if (local) memory_.Noted(local, note.callback);
     }
     if (local) platform::MciNotify(note.callback, note.code, local);
+}
+
+// What a command the server carried out did to the drive. A play and a
+// pause are remembered only once the follow-up queries have been answered:
+// a notification that ends an earlier play comes before those answers, so
+// it can never be taken for the end of the new one.
+void SharedDrive::Remember(UINT localId, const wire::Request& request, const wire::Reply& reply) {
+    if (reply.result != 0) return;
+    DWORD timeFormat = MCI_FORMAT_TMSF;
+    {
+        std::lock_guard lock(mapMutex_);
+        auto it = instances_.find(localId);
+        if (it == instances_.end()) return;
+        timeFormat = it->second.timeFormat;
+    }
+    switch (request.message) {
+    case MCI_PLAY: return RememberPlay(localId, request, timeFormat);
+    case MCI_PAUSE: return RememberPause(localId, request.device, timeFormat);
+    case MCI_STOP: {
+        std::lock_guard lock(mapMutex_);
+        return memory_.Ended();
+    }
+    case MCI_SET:
+        if (request.flags & (MCI_SET_DOOR_OPEN | MCI_SET_DOOR_CLOSED)) {
+            std::lock_guard lock(mapMutex_);
+            memory_.Ended();
+        }
+        return;
+    case MCI_STATUS: {
+        MCI_STATUS_PARMS status;
+        wire::ReadCommandReply(reply, MCI_STATUS, &status);
+        std::lock_guard lock(mapMutex_);
+        if (status.dwItem == MCI_STATUS_MODE) memory_.SawMode(status.dwReturn);
+        if (status.dwItem == MCI_STATUS_POSITION && !(request.flags & MCI_TRACK))
+            memory_.SawPosition(timeFormat, status.dwReturn, PlayMemory::Clock::now());
+        return;
+    }
+    default: return;
+    }
+}
+
+// The play's range is read in sectors of the disc as it is now; a play that
+// ended at once, or one that cannot be placed on the disc, is not kept.
+void SharedDrive::RememberPlay(UINT localId, const wire::Request& request, DWORD timeFormat) {
+    MCI_PLAY_PARMS play;
+    wire::UnpackParams(MCI_PLAY, request.fields, &play);
+    const ServerCall call = [this](const wire::Request& asked) { return CallHere(asked); };
+    auto mode = ReadStatus(call, request.device, MCI_STATUS_MODE);
+    auto position = ReadStatus(call, request.device, MCI_STATUS_POSITION);
+    auto disc = mode == MCI_MODE_PLAY && position ? ReadDiscMap(call, request.device, timeFormat) : std::nullopt;
+    std::optional<uint32_t> from, to;
+    if (disc) from = disc->Offset(timeFormat, (request.flags & MCI_FROM) ? play.dwFrom : *position);
+    if (disc && (request.flags & MCI_TO)) to = disc->Offset(timeFormat, play.dwTo);
+    const auto now = PlayMemory::Clock::now();
+    std::lock_guard lock(mapMutex_);
+    if (!disc || !from || (!to && (request.flags & MCI_TO))) return memory_.Forget();
+    std::optional<HWND> notify;
+    if (request.flags & MCI_NOTIFY) notify = play.dwCallback;
+    memory_.Started(connection_.ServerPid(), localId, *disc, *from, to, notify, now);
+    memory_.SawPosition(timeFormat, *position, now);
+}
+
+// A pause of a stopped drive changes nothing, and leaves nothing to keep.
+void SharedDrive::RememberPause(UINT localId, UINT remote, DWORD timeFormat) {
+    const ServerCall call = [this](const wire::Request& asked) { return CallHere(asked); };
+    auto mode = ReadStatus(call, remote, MCI_STATUS_MODE);
+    auto position = ReadStatus(call, remote, MCI_STATUS_POSITION);
+    auto disc = mode == MCI_MODE_PAUSE && position ? ReadDiscMap(call, remote, timeFormat) : std::nullopt;
+    std::optional<uint32_t> at;
+    if (disc) at = disc->Offset(timeFormat, *position);
+    std::lock_guard lock(mapMutex_);
+    if (!at) return memory_.Forget();
+    memory_.Paused(connection_.ServerPid(), localId, *disc, *at);
+}
+
+// On a new server, the program whose play was running when the old one died
+// brings it back, if it is the first to get there, the new server has not
+// been set going by anyone yet, and the disc is the same. The server this
+// program was connected to before, should it still run, closed the
+// program's instances and with them the play's notification: nothing is
+// left to bring back then.
+void SharedDrive::BringBackPlay() {
+    const int server = connection_.ServerPid();
+    Instance owner;
+    {
+        std::lock_guard lock(mapMutex_);
+        auto local = memory_.Owner();
+        if (!local) return;
+        auto it = instances_.find(*local);
+        if (it == instances_.end() || memory_.MadeOn(server) || server == 0) return memory_.Forget();
+        owner = it->second;
+    }
+    const ServerCall call = [this](const wire::Request& asked) { return CallHere(asked); };
+    std::optional<DiscMap> disc;
+    std::optional<PlayMemory::Restore> restore;
+    RestoreClaim claim(platform::RuntimeDirectory(), server);
+    if (claim.Granted() && ReadStatus(call, owner.remote, MCI_STATUS_MODE) == MCI_MODE_STOP)
+        disc = ReadDiscMap(call, owner.remote, owner.timeFormat);
+    {
+        std::lock_guard lock(mapMutex_);
+        if (disc) restore = memory_.ToRestore(server, *disc, PlayMemory::Clock::now());
+        if (!restore) return memory_.Forget();
+    }
+    bool restored = BringBack(call, owner.remote, owner.timeFormat, *disc, *restore);
+    std::lock_guard lock(mapMutex_);
+    if (restored) memory_.Restored(server, *disc, *restore, PlayMemory::Clock::now());
+    else memory_.Forget();
 }
 
 UINT SharedDrive::NumDevs() {

@@ -12,16 +12,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <sstream>
 #include <thread>
 
 #include "cdaudio/client/client.h"
+#include "cdtime/msf.h"
 #include "cdaudio/testing/test_drive.h"
 #include "cdaudio/wire/server_paths.h"
 #include "tests/cdaudio/server_folders.h"
@@ -51,6 +55,7 @@ protected:
         platform::SetMciNotifySink([this](HWND window, WPARAM code, UINT) {
             std::lock_guard lock(mutex);
             notes.push_back({window, code});
+            noted.notify_all();
         });
         device = Open();
     }
@@ -93,6 +98,7 @@ protected:
     std::filesystem::path root;
     UINT device = 0;
     std::mutex mutex;
+    std::condition_variable noted;
     std::vector<std::pair<HWND, WPARAM>> notes;
 };
 
@@ -312,7 +318,10 @@ TEST_F(CdAudioServer, ANotificationArrivingDuringCallsIsDeliveredAndNoAnswerIsMi
     ASSERT_EQ(Play(MCI_FROM | MCI_TO | MCI_NOTIFY, 2, 3), 0u);
     auxSetVolume(0, 0x12345678);
     bool noted = false;
-    for (int i = 0; i < 20000 && !noted; ++i) {
+    // Bounded by time, not by a count of calls: a fast machine makes many
+    // more of them in the play's second than a slow one.
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!noted && std::chrono::steady_clock::now() < until) {
         DWORD mode = 0, volume = 0;
         ASSERT_EQ(Status(MCI_STATUS_MODE, &mode), 0u);
         ASSERT_TRUE(mode == MCI_MODE_PLAY || mode == MCI_MODE_STOP) << mode;
@@ -358,6 +367,21 @@ int RawConnect(const std::filesystem::path& socket) {
     return fd;
 }
 
+// Waits for `ready` to hold, asking again every few milliseconds; false
+// when it does not within `bound`.
+template <class Ready>
+bool Within(std::chrono::steady_clock::duration bound, Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// Sectors into `track` of a TMSF position; 0 for a position in another track.
+uint32_t Into(BYTE track, DWORD tmsf) { return MCI_TMSF_TRACK(tmsf) == track ? cdtime::TmsfFrames(tmsf) : 0; }
+
 class CdAudioServerLife : public CdAudioServer {
 protected:
     std::filesystem::path Run() const { return root / "run" / "sorvane"; }
@@ -369,6 +393,33 @@ protected:
             std::this_thread::sleep_for(100ms);
         }
         return false;
+    }
+    // Kills the server and waits until it is gone and this program's drive
+    // answers again, which it does on a new server; that server's mode.
+    // `whileGone` runs once the old server has ended.
+    DWORD KillAndReachTheNext(const std::function<void()>& whileGone = {}) {
+        int pid = ServerPid();
+        EXPECT_GT(pid, 0);
+        EXPECT_EQ(::kill(pid, SIGKILL), 0);
+        EXPECT_TRUE(Within(20s, [&] { return ProcessEnded(pid); }));
+        if (whileGone) whileGone();
+        DWORD mode = 0;
+        EXPECT_TRUE(Within(20s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0; })) << "no new server answers";
+        EXPECT_NE(ServerPid(), pid);
+        return mode;
+    }
+    // Waits until the play has moved to at least `sector` into `track`.
+    void PlayReaches(BYTE track, uint32_t sector) {
+        DWORD position = 0;
+        ASSERT_TRUE(Within(20s, [&] { return Status(MCI_STATUS_POSITION, &position) == 0 && Into(track, position) >= sector; }));
+    }
+    bool NoteCame(std::pair<HWND, WPARAM> note) {
+        std::unique_lock lock(mutex);
+        return noted.wait_for(lock, 30s, [&] { return std::find(notes.begin(), notes.end(), note) != notes.end(); });
+    }
+    std::vector<std::pair<HWND, WPARAM>> Notes() {
+        std::lock_guard lock(mutex);
+        return notes;
     }
 };
 
@@ -648,6 +699,89 @@ TEST_F(CdAudioServerLife, AProgramThatCannotReachTheServerSaysWhatItFound) {
         EXPECT_TRUE(AnswersAgain());
         EXPECT_EQ(ServerProblem(), "") << "an answer clears it";
     }
+}
+
+
+
+// A server killed during play is followed by one that plays on: the program
+// that started the play brings it back, from about where it had got to and
+// to its own end, and the window that asked hears of that end. A program
+// that only looks (the status tool, here the first to reach the new server)
+// starts nothing. The earlier play, replaced before the kill, is not the one
+// that comes back.
+TEST_F(CdAudioServerLife, APlayGoesOnToItsOwnEndAndNotifiesItsWindow) {
+    MCI_PLAY_PARMS earlier{6, MCI_MAKE_TMSF(1, 0, 1, 0), MCI_MAKE_TMSF(1, 0, 19, 0)};
+    ASSERT_EQ(mciSendCommand(device, MCI_PLAY, MCI_FROM | MCI_TO | MCI_NOTIFY, &earlier), 0u);
+    ASSERT_EQ(Play(MCI_FROM | MCI_TO | MCI_NOTIFY, MCI_MAKE_TMSF(3, 0, 2, 0), MCI_MAKE_TMSF(3, 0, 10, 0)), 0u);
+    PlayReaches(3, 3 * 75);
+    DWORD position = 0;
+    ASSERT_EQ(Status(MCI_STATUS_POSITION, &position), 0u);
+    const uint32_t seen = Into(3, position);
+    const auto seenAt = std::chrono::steady_clock::now();
+
+    int pid = ServerPid();
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(Within(20s, [&] { return ProcessEnded(pid); }));
+    EXPECT_EQ(Fields(StatusTool())["mode"], "stop (525)") << "a program with no play of its own set the drive going";
+    DWORD mode = 0;
+    ASSERT_TRUE(Within(20s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0; })) << "no new server answers";
+    EXPECT_NE(ServerPid(), pid);
+    EXPECT_EQ(mode, MCI_MODE_PLAY) << "the play did not come back";
+    ASSERT_EQ(Status(MCI_STATUS_POSITION, &position), 0u);
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - seenAt);
+    std::printf("play brought back %lld ms after it was last seen, at %u sectors into track 3 (seen at %u)\n",
+                static_cast<long long>(since.count()), Into(3, position), seen);
+    EXPECT_GE(Into(3, position), seen) << "it started over";
+    EXPECT_LE(Into(3, position), seen + since.count() * 75 / 1000 + 75) << "it went on further than the time since";
+
+    ASSERT_TRUE(NoteCame({5, MCI_NOTIFY_SUCCESSFUL})) << "the end of the play never reached its window";
+    EXPECT_EQ(Notes(), (std::vector<std::pair<HWND, WPARAM>>{{6, MCI_NOTIFY_SUPERSEDED}, {5, MCI_NOTIFY_SUCCESSFUL}}));
+    ASSERT_EQ(Status(MCI_STATUS_MODE, &mode), 0u);
+    EXPECT_EQ(mode, MCI_MODE_STOP);
+    ASSERT_EQ(Status(MCI_STATUS_POSITION, &position), 0u);
+    EXPECT_EQ(position, static_cast<DWORD>(MCI_MAKE_TMSF(3, 0, 10, 0))) << "the play ended elsewhere than its own end";
+}
+
+// A paused play comes back paused where it stood (a moment's play places it
+// there, as the player's own moves of a paused drive do), and nothing is
+// notified again: the pause already ended the play's notification.
+TEST_F(CdAudioServerLife, APauseStaysPausedWhereItStood) {
+    ASSERT_EQ(Play(MCI_FROM | MCI_TO | MCI_NOTIFY, MCI_MAKE_TMSF(3, 0, 2, 0), MCI_MAKE_TMSF(3, 0, 20, 0)), 0u);
+    PlayReaches(3, 3 * 75);
+    MCI_GENERIC_PARMS pause{0};
+    ASSERT_EQ(mciSendCommand(device, MCI_PAUSE, MCI_WAIT, &pause), 0u);
+    ASSERT_TRUE(NoteCame({5, MCI_NOTIFY_ABORTED}));
+    DWORD position = 0;
+    ASSERT_EQ(Status(MCI_STATUS_POSITION, &position), 0u);
+    const uint32_t pausedAt = Into(3, position);
+
+    EXPECT_EQ(KillAndReachTheNext(), static_cast<DWORD>(MCI_MODE_PAUSE));
+    ASSERT_EQ(Status(MCI_STATUS_POSITION, &position), 0u);
+    EXPECT_GE(Into(3, position), pausedAt);
+    EXPECT_LE(Into(3, position), pausedAt + 75) << "paused a second or more away from where it stood";
+    EXPECT_EQ(Notes(), (std::vector<std::pair<HWND, WPARAM>>{{5, MCI_NOTIFY_ABORTED}}));
+}
+
+// Only the program whose play was running brings one back, and only onto
+// the same disc: a play another program replaced, one this program stopped,
+// and one whose disc was changed while no server ran all stay ended.
+TEST_F(CdAudioServerLife, APlayThatWasReplacedStoppedOrOnAnotherDiscIsNotBroughtBack) {
+    ASSERT_EQ(Play(MCI_FROM | MCI_NOTIFY, MCI_MAKE_TMSF(3, 0, 2, 0)), 0u);
+    StatusTool("play 1");
+    ASSERT_TRUE(NoteCame({5, MCI_NOTIFY_SUPERSEDED}));
+    EXPECT_EQ(KillAndReachTheNext(), static_cast<DWORD>(MCI_MODE_STOP)) << "another program's play came back";
+
+    ASSERT_EQ(Play(MCI_FROM, MCI_MAKE_TMSF(3, 0, 2, 0)), 0u);
+    MCI_GENERIC_PARMS stop{0};
+    ASSERT_EQ(mciSendCommand(device, MCI_STOP, MCI_WAIT, &stop), 0u);
+    EXPECT_EQ(KillAndReachTheNext(), static_cast<DWORD>(MCI_MODE_STOP)) << "a stopped play came back";
+
+    ASSERT_EQ(Play(MCI_FROM | MCI_NOTIFY, MCI_MAKE_TMSF(3, 0, 2, 0)), 0u);
+    auto anotherDisc = [&] { std::ofstream(root / "home" / "disc.sim") << "track 00:20\ntrack 00:01\ntrack 00:31\n"; };
+    EXPECT_EQ(KillAndReachTheNext(anotherDisc), static_cast<DWORD>(MCI_MODE_STOP)) << "the play came back on another disc";
+    DWORD length = 0;
+    ASSERT_EQ(Status(MCI_STATUS_LENGTH, &length), 0u);
+    EXPECT_EQ(length, static_cast<DWORD>(MCI_MAKE_MSF(0, 52, 0))) << "the new server did not take the new disc";
 }
 
 }  // namespace
