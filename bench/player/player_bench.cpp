@@ -11,7 +11,7 @@
 
 #include "bench/common/figures.h"
 #include "bench/common/median.h"
-#include "bench/common/sim_setting.h"
+#include "bench/common/sim_app.h"
 #include "cdaudio/testing/test_drive.h"
 #include "platform/app.h"
 #include "platform/example/example_dialog.h"
