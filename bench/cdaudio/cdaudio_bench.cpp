@@ -333,7 +333,7 @@ const bench::Figure figures[] = {
     {"StatusRoundTrip", "ratio", bench::AtMost(1.3), "x an empty round trip on the same socket"},
     {"PlayToFirstFrames", "first_frames_median_ms", bench::AtMost(5), "ms from a PLAY to its first samples at the output"},
     {"PlayDemoToNullOutput", "cpu_percent_of_core", bench::AtMost(0.3), "% of a core, the server playing the demo disc (FLAC)"},
-    {"PlayDemoToNullOutput", "ratio", bench::NoGoal(), "x decoding the same seconds of the FLAC once"},
+    {"PlayDemoToNullOutput", "ratio", bench::AtMost(1), "x decoding the same seconds of the FLAC once: at most the decoding"},
     {"PlayBinImageToNullOutput", "cpu_percent_of_core", bench::AtMost(0.3), "% of a core, the server playing the disc as a BIN"},
     {"PlayBinImageToNullOutput", "ratio", bench::NoGoal(), "x reading the same seconds of the BIN once"},
     {"IdleServerWithOneProgram", "cpu_percent_of_core", bench::AtMost(0.05), "% of a core, the server idle with a program connected"},
