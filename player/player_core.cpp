@@ -243,8 +243,10 @@ void TPlayerCore::Play() {
     }
 }
 
-// What STOP and Eject both end: the intro scan, a pause, the play.
+// What STOP and Eject both end: the intro scan, a pause, the play, and a
+// PLAY still waiting for the first poll.
 void TPlayerCore::EndListening() {
+    PlayAwaitingFirstPoll = false;
     if (IntroScanOn) ToggleIntroscan();
     Paused_ = false;
     PlayActive_ = false;

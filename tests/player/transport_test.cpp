@@ -198,6 +198,16 @@ TEST_F(TransportTest, PlayBeforeTheFirstPollIsCarriedOutByIt) {
     }
 }
 
+TEST_F(TransportTest, StopBeforeTheFirstPollDropsTheWaitingPlay) {
+    InsertDisc(Disc({"03:00", "02:00"}));
+    Start();
+    Press(IdPlay);
+    Press(IdStop);
+    Wait(1000);
+    EXPECT_EQ(drive_->Mode(), MCI_MODE_STOP);
+    EXPECT_TRUE(h_.MessageBoxes().empty());
+}
+
 TEST_F(TransportTest, ThePlayRunsToTheEndOfTheDisc) {
     StartStopped(Disc({"00:02", "00:02"}));
     Press(IdPlay);
