@@ -50,7 +50,10 @@ struct SimApp {
         // What the windows posted last is handled while the toolkit still
         // runs: a wake of the window layer's queue left waiting in this
         // application would keep the next one's messages from ever coming.
+        // The widgets of closed windows go at a turn of the event loop, which
+        // a benchmark never reaches: they go here.
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform::UseServices(replaced);
         cdaudio::UninstallDrive();
     }
