@@ -1,6 +1,7 @@
 #include "player/player_core.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/msgbox.h"
 #include "player/player_ids.h"
@@ -70,6 +71,8 @@ void TPlayerCore::Poll() {
 
     DWORD mode = Cd.Status(MCI_STATUS_MODE);
     if (mode != LastMode) ModeChanged(mode);
+    DriveStateSeen = true;
+    if (std::exchange(PlayAwaitingFirstPoll, false)) Play();
     if (NoDisc()) {
         View.ShowNoPosition();
         return;
@@ -211,6 +214,10 @@ void TPlayerCore::PlayTrack(BYTE track) {
 }
 
 void TPlayerCore::Play() {
+    if (!DriveStateSeen) {
+        PlayAwaitingFirstPoll = true;
+        return;
+    }
     Paused_ = false;
     if (IntroScanOn) {
         ToggleIntroscan();  // ends the scan; the track playing goes on
@@ -236,8 +243,10 @@ void TPlayerCore::Play() {
     }
 }
 
-// What STOP and Eject both end: the intro scan, a pause, the play.
+// What STOP and Eject both end: the intro scan, a pause, the play, and a
+// PLAY still waiting for the first poll.
 void TPlayerCore::EndListening() {
+    PlayAwaitingFirstPoll = false;
     if (IntroScanOn) ToggleIntroscan();
     Paused_ = false;
     PlayActive_ = false;

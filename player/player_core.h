@@ -130,6 +130,11 @@ private:
     // what follows must not pick track 1 again, or it would start over without
     // end.
     bool PassingTrackOne = false;
+    // Until the first poll has seen the drive, the player knows neither the
+    // disc nor its tracks, so a PLAY could not move on past a track 1 that
+    // cannot play; it is carried out by that poll instead.
+    bool DriveStateSeen = false;
+    bool PlayAwaitingFirstPoll = false;
     // What the device last said of its sound ("" while it is heard), whether
     // status line 1 was given the note, and the polls until it is asked again.
     std::string SoundProblem;

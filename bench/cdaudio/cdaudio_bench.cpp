@@ -2,8 +2,8 @@
 // an empty round trip on the same socket; the time from a PLAY request to the
 // first samples at the server's output; the server's CPU while it plays a
 // disc image to the null output against one plain pass over the same audio
-// (reading the demo disc's BIN, decoding the same disc stored as one FLAC
-// file), and while it sits idle with one program connected.
+// (decoding the demo disc's FLAC as shipped; reading the same disc as a BIN),
+// and while it sits idle with one program connected.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -14,9 +14,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "bench/common/figures.h"
 #include "bench/common/median.h"
 #include "cdaudio/client/client.h"
 #include "cdaudio/server/renderer.h"
@@ -53,35 +55,38 @@ std::filesystem::path PrivateSetup(const std::string& name, const std::string& c
     return root;
 }
 
+// The demo disc as shipped: one FLAC file and a sheet naming it.
 std::string DemoImage() {
     if (!std::getenv("SORVANE_DATA_DIR")) ::setenv("SORVANE_DATA_DIR", SORVANE_BENCH_DATA_DIR, 1);
     return cdaudio::DemoImagePath();
 }
 
-std::filesystem::path DemoBin() { return std::filesystem::path(DemoImage()).replace_extension(".bin"); }
+std::filesystem::path DemoFlac() { return std::filesystem::path(DemoImage()).replace_extension(".flac"); }
 
-// The demo disc as one FLAC file with a sheet naming it, written once.
-std::filesystem::path DemoFlac() {
-    static const auto cue = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("cdbench-" + std::to_string(::getpid()) + "-flacdisc");
+// The same disc as a BIN (16-bit little-endian stereo, as CD images keep
+// it), decoded once from the shipped FLAC, with a sheet naming it; empty when
+// the FLAC could not be decoded.
+std::filesystem::path DemoAsBin() {
+    static const auto cue = []() -> std::filesystem::path {
+        auto dir = std::filesystem::temp_directory_path() / ("cdbench-" + std::to_string(::getpid()) + "-bindisc");
         std::filesystem::create_directories(dir);
         scratch.folders.push_back(dir);
-        std::ifstream bin(DemoBin(), std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
-        std::vector<int16_t> samples(bytes.size() / 2);
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[i * 2]) | (static_cast<uint8_t>(bytes[i * 2 + 1]) << 8));
         SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-        if (SNDFILE* flac = sf_open((dir / "demo.flac").c_str(), SFM_WRITE, &info)) {
-            sf_writef_short(flac, samples.data(), static_cast<sf_count_t>(samples.size() / 2));
-            sf_close(flac);
+        SNDFILE* flac = sf_open(DemoFlac().c_str(), SFM_READ, &info);
+        if (!flac) return {};
+        std::ofstream bin(dir / "demo.bin", std::ios::binary);
+        std::vector<int16_t> samples(4096 * 2);
+        for (sf_count_t n; (n = sf_readf_short(flac, samples.data(), 4096)) > 0;) {
+            for (sf_count_t i = 0; i < n * 2; ++i) {
+                auto sample = static_cast<uint16_t>(samples[static_cast<size_t>(i)]);
+                char bytes[2] = {static_cast<char>(sample & 0xFF), static_cast<char>(sample >> 8)};
+                bin.write(bytes, 2);
+            }
         }
+        sf_close(flac);
         std::ifstream sheet(DemoImage());
         std::string line, text;
-        while (std::getline(sheet, line)) text += (line.rfind("FILE", 0) == 0 ? "FILE \"demo.flac\" WAVE" : line) + "\n";
+        while (std::getline(sheet, line)) text += (line.rfind("FILE", 0) == 0 ? "FILE \"demo.bin\" BINARY" : line) + "\n";
         std::ofstream(dir / "demo.cue") << text;
         return dir / "demo.cue";
     }();
@@ -144,6 +149,10 @@ void PlayToFirstFrames(benchmark::State& state) {
         mciSendCommand(open.wDeviceID, MCI_PLAY, MCI_FROM, &play);
         while (size() == before && Clock::now() - t0 < std::chrono::seconds(2)) {
         }
+        if (size() == before) {
+            state.SkipWithError("the output never grew after a PLAY");
+            break;
+        }
         latency.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         MCI_GENERIC_PARMS stop;
         mciSendCommand(open.wDeviceID, MCI_STOP, 0, &stop);
@@ -175,39 +184,48 @@ double ThreadCpuSeconds() {
 }
 
 constexpr double kPlaySeconds = 10;
+constexpr size_t kPlayBytes = static_cast<size_t>(kPlaySeconds * 176400);
+constexpr sf_count_t kPlayFrames = static_cast<sf_count_t>(kPlaySeconds * 44100);
 
-double ReadBinOnce() {
+// The baselines: the processor time of one plain pass over the same seconds
+// of audio; nothing when the pass did not get all of them, since a baseline
+// that read less would make any ratio look large.
+std::optional<double> ReadBinOnce() {
     double start = ThreadCpuSeconds();
-    int fd = ::open(DemoBin().c_str(), O_RDONLY);
+    int fd = ::open(DemoAsBin().replace_extension(".bin").c_str(), O_RDONLY);
     std::vector<char> buffer(1 << 16);
-    size_t left = static_cast<size_t>(kPlaySeconds * 176400);
-    while (left > 0) {
+    size_t left = kPlayBytes;
+    while (fd >= 0 && left > 0) {
         ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), left));
         if (n <= 0) break;
         left -= static_cast<size_t>(n);
     }
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
+    if (left > 0) return std::nullopt;
     return std::max(ThreadCpuSeconds() - start, 1e-6);
 }
 
-double DecodeFlacOnce() {
+std::optional<double> DecodeFlacOnce() {
     double start = ThreadCpuSeconds();
     SF_INFO info{};
-    SNDFILE* flac = sf_open(DemoFlac().replace_extension(".flac").c_str(), SFM_READ, &info);
+    SNDFILE* flac = sf_open(DemoFlac().c_str(), SFM_READ, &info);
     std::vector<int16_t> buffer(4096 * 2);
-    sf_count_t left = static_cast<sf_count_t>(kPlaySeconds * 44100);
+    sf_count_t left = kPlayFrames;
     while (flac && left > 0) {
         sf_count_t n = sf_readf_short(flac, buffer.data(), std::min<sf_count_t>(4096, left));
         if (n <= 0) break;
         left -= n;
     }
     if (flac) sf_close(flac);
+    if (left > 0) return std::nullopt;
     return std::max(ThreadCpuSeconds() - start, 1e-6);
 }
 
+using Baseline = std::optional<double> (*)();
+
 // The server's CPU over kPlaySeconds of playing from track 1, against one
 // pass of the baseline over the same seconds of audio.
-void PlayImageToNullOutput(benchmark::State& state, const std::string& name, const std::string& cue, double (*baseline)()) {
+void PlayImageToNullOutput(benchmark::State& state, const std::string& name, const std::string& cue, Baseline baseline) {
     PrivateSetup(name, cue);
     cdaudio::UseSharedDrive();
     MCI_OPEN_PARMS open;
@@ -227,22 +245,28 @@ void PlayImageToNullOutput(benchmark::State& state, const std::string& name, con
         double played = ProcessCpuSeconds(info->pid) - before;
         MCI_GENERIC_PARMS stop;
         mciSendCommand(open.wDeviceID, MCI_STOP, 0, &stop);
-        double once = baseline();
+        std::optional<double> once = baseline();
+        if (!once) {
+            state.SkipWithError("the baseline did not get the seconds played");
+            break;
+        }
         state.counters["cpu_percent_of_core"] = 100.0 * played / kPlaySeconds;
         state.counters["play_cpu_ms"] = played * 1000;
-        state.counters["baseline_cpu_ms"] = once * 1000;
-        state.counters["ratio"] = played / once;
+        state.counters["baseline_cpu_ms"] = *once * 1000;
+        state.counters["ratio"] = played / *once;
     }
     cdaudio::UninstallDrive();
 }
 
-void PlayDemoToNullOutput(benchmark::State& state) { PlayImageToNullOutput(state, "bin", DemoImage(), ReadBinOnce); }
+// The demo disc as shipped, against decoding its FLAC once.
+void PlayDemoToNullOutput(benchmark::State& state) { PlayImageToNullOutput(state, "demo", DemoImage(), DecodeFlacOnce); }
 BENCHMARK(PlayDemoToNullOutput)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void PlayFlacImageToNullOutput(benchmark::State& state) {
-    PlayImageToNullOutput(state, "flac", DemoFlac().string(), DecodeFlacOnce);
+// The same disc as a BIN, against reading the BIN once.
+void PlayBinImageToNullOutput(benchmark::State& state) {
+    PlayImageToNullOutput(state, "bin", DemoAsBin().string(), ReadBinOnce);
 }
-BENCHMARK(PlayFlacImageToNullOutput)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlayBinImageToNullOutput)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A server with one program connected and nothing playing: it should not
 // wake at all.
@@ -273,7 +297,7 @@ BENCHMARK(IdleServerWithOneProgram)->Iterations(1)->Unit(benchmark::kMillisecond
 // null output in the runs the server's pump asks for (seven or eight sectors
 // every 100 ms), against one pass of the baseline. Apart from the server's own
 // timing and wake-ups, this is what playing an image costs.
-void RenderImageInPumpRuns(benchmark::State& state, const std::string& cue, double (*baseline)()) {
+void RenderImageInPumpRuns(benchmark::State& state, const std::string& cue, Baseline baseline) {
     auto loaded = cdaudio::OpenImageDriver(cue);
     if (!loaded.driver) {
         state.SkipWithError(loaded.error.c_str());
@@ -286,20 +310,37 @@ void RenderImageInPumpRuns(benchmark::State& state, const std::string& cue, doub
         double start = ThreadCpuSeconds();
         for (uint32_t at = 0, run = 7; at < sectors; at += run, run = 15 - run) renderer.Render(at, at + run, 0xFFFFFFFF);
         double rendered = ThreadCpuSeconds() - start;
-        double once = baseline();
+        std::optional<double> once = baseline();
+        if (!once) {
+            state.SkipWithError("the baseline did not get the seconds rendered");
+            break;
+        }
         state.counters["render_cpu_ms"] = rendered * 1000;
-        state.counters["baseline_cpu_ms"] = once * 1000;
-        state.counters["ratio"] = rendered / once;
+        state.counters["baseline_cpu_ms"] = *once * 1000;
+        state.counters["ratio"] = rendered / *once;
         state.counters["cpu_percent_of_core"] = 100.0 * rendered / kPlaySeconds;
     }
 }
 
-void RenderDemoBin(benchmark::State& state) { RenderImageInPumpRuns(state, DemoImage(), ReadBinOnce); }
-BENCHMARK(RenderDemoBin)->Iterations(5)->Unit(benchmark::kMillisecond);
+void RenderDemo(benchmark::State& state) { RenderImageInPumpRuns(state, DemoImage(), DecodeFlacOnce); }
+BENCHMARK(RenderDemo)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void RenderDemoFlac(benchmark::State& state) { RenderImageInPumpRuns(state, DemoFlac().string(), DecodeFlacOnce); }
-BENCHMARK(RenderDemoFlac)->Iterations(5)->Unit(benchmark::kMillisecond);
+void RenderBinImage(benchmark::State& state) { RenderImageInPumpRuns(state, DemoAsBin().string(), ReadBinOnce); }
+BENCHMARK(RenderBinImage)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+const bench::Figure figures[] = {
+    {"StatusRoundTrip", "status_median_us", bench::AtMost(100), "us, one status query through the device server"},
+    {"StatusRoundTrip", "ratio", bench::AtMost(1.3), "x an empty round trip on the same socket"},
+    {"PlayToFirstFrames", "first_frames_median_ms", bench::AtMost(5), "ms from a PLAY to its first samples at the output"},
+    {"PlayDemoToNullOutput", "cpu_percent_of_core", bench::AtMost(0.3), "% of a core, the server playing the demo disc (FLAC)"},
+    {"PlayDemoToNullOutput", "ratio", bench::AtMost(1), "x decoding the same seconds of the FLAC once: at most the decoding"},
+    {"PlayBinImageToNullOutput", "cpu_percent_of_core", bench::AtMost(0.3), "% of a core, the server playing the disc as a BIN"},
+    {"PlayBinImageToNullOutput", "ratio", bench::NoGoal(), "x reading the same seconds of the BIN once"},
+    {"IdleServerWithOneProgram", "cpu_percent_of_core", bench::AtMost(0.05), "% of a core, the server idle with a program connected"},
+    {"RenderDemo", "ratio", bench::NoGoal(), "x decoding the FLAC once, the image driver alone"},
+    {"RenderBinImage", "ratio", bench::NoGoal(), "x reading the BIN once, the image driver alone"},
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunAndReport(argc, argv, figures); }

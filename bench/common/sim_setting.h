@@ -9,16 +9,15 @@
 #include <fstream>
 #include <string>
 
-#include "cdaudio/testing/test_drive.h"
-#include "platform/app.h"
+#include "bench/common/private_folder.h"
 #include "platform/files.h"
 
 namespace bench {
 
 struct SimSetting {
+    PrivateFolder folder;
     std::filesystem::path root;
-    explicit SimSetting(const std::string& name)
-        : root(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
+    explicit SimSetting(const std::string& name) : folder(name), root(folder.path) {
         namespace fs = std::filesystem;
         fs::create_directories(root / "home");
         fs::create_directories(root / "run");
@@ -30,25 +29,13 @@ struct SimSetting {
         std::ofstream(root / "disc.sim") << "track 04:10\ntrack 03:00\ntrack 05:00\n";
         std::ofstream(root / "home" / "platform.ini")
             << "[CD]\nDriver=sim\nSim=" << (root / "disc.sim").string() << "\nOutput=null\n";
+        // Answered beforehand, as a user who said no: otherwise the player
+        // asks, for the unknown disc, whether to look its names up online.
+        std::ofstream(root / "home" / "SORVAN.INI") << "[Names]\nOnline=0\n";
         fs::copy_file(platform::BundledDataDirectory() / "SORVAND.FON", root / "home" / "SORVAND.FON");
         fs::current_path(root);
     }
-    ~SimSetting() { std::filesystem::remove_all(root); }
-};
-
-// An application of the window layer on the shared drive, in its own
-// private setting: what a program has once it has started.
-struct SimApp {
-    explicit SimApp(const char* program, const char* title) : setting(program), app(argc, argv, title) {
-        cdaudio::UseSharedDrive();
-    }
-    ~SimApp() { cdaudio::UninstallDrive(); }
-
-    SimSetting setting;
-    int argc = 1;
-    char name[8] = "bench";
-    char* argv[2] = {name, nullptr};
-    platform::Application app;
+    ~SimSetting() { std::filesystem::current_path(std::filesystem::temp_directory_path()); }
 };
 
 }  // namespace bench

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/figures.h"
 #include "bench/common/median.h"
 #include "manager/manager_dialog.h"
 #include "manager/manager_ids.h"
@@ -216,10 +217,18 @@ void BM_FillTheArtistListBox(benchmark::State& state) {
     state.counters["select_us"] = Median(select) * 1e6;
 }
 
+const bench::Figure figures[] = {
+    {"BM_StartUpFillsTheArtists", "ratio", bench::AtMost(4), "x one sequential read of the file"},
+    {"BM_ExportTheWholeList", "ratio", bench::AtMost(4), "x one sequential read plus writing the list"},
+    {"BM_ExportTheWholeList", "durable_ratio", bench::NoGoal(), "x one read plus replacing a file of the list's size durably"},
+    {"BM_FillTheArtistListBox", "ratio", bench::NoGoal(), "x one sequential read of the file"},
+    {"BM_FillTheArtistListBox", "select_us", bench::NoGoal(), "us, a selection near the end of the full list"},
+};
+
 }  // namespace
 
 BENCHMARK(BM_StartUpFillsTheArtists)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportTheWholeList)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillTheArtistListBox)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunAndReport(argc, argv, figures); }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/figures.h"
 #include "bench/common/median.h"
 #include "platform/harness.h"
 #include "platform/resources.h"
@@ -110,6 +111,11 @@ void BM_PlayerSizedDialog(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayerSizedDialog)->Iterations(40)->Unit(benchmark::kMillisecond);
 
+const bench::Figure figures[] = {
+    {"BM_PlayerSizedDialog", "layer_ms", bench::AtMost(50), "ms, a dialog of 60 controls built and shown"},
+    {"BM_PlayerSizedDialog", "ratio", bench::NoGoal(), "x the same widgets made directly with Qt"},
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunAndReport(argc, argv, figures); }

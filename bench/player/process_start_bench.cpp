@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/figures.h"
 #include "bench/common/median.h"
 #include "bench/common/sim_setting.h"
 #include "cdaudio/wire/server_paths.h"
@@ -182,6 +183,11 @@ void BM_ColdStartToWindowMapped(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdStartToWindowMapped)->Iterations(16)->Unit(benchmark::kMillisecond);
 
+const bench::Figure figures[] = {
+    {"BM_ColdStartToWindowMapped", "player_ms", bench::AtMost(300), "ms from exec to the player's window mapped, cold"},
+    {"BM_ColdStartToWindowMapped", "ratio", bench::AtMost(1.2), "x the window layer's example program"},
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunAndReport(argc, argv, figures); }

@@ -1,6 +1,7 @@
 // The saver's frame, composed and put on the screen through the device
 // server, as a ratio to a bare copy of a 450 x 300 picture to the same
-// window; and the share of one processor core the running saver takes.
+// window; and the share of one processor core the running saver takes. Both
+// on the toolkit's offscreen platform, so no display is needed.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,8 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/figures.h"
 #include "bench/common/median.h"
-#include "bench/common/sim_setting.h"
+#include "bench/common/sim_app.h"
 #include "cdaudio/client/shared_drive_guard.h"
 #include "cdaudio/testing/test_drive.h"
 #include "platform/app.h"
@@ -104,6 +106,12 @@ void BM_RunningSaverCpu(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const auto server = cdaudio::SharedDriveInfo();
         const pid_t serverPid = server ? server->pid : 0;
+        if (::waitpid(saver, nullptr, WNOHANG) != 0 || !serverPid) {
+            ::kill(saver, SIGTERM);
+            ::waitpid(saver, nullptr, 0);
+            state.SkipWithError(serverPid ? "the saver ended by itself" : "no device server came up");
+            break;
+        }
         const double serverBefore = serverPid ? CpuSeconds(serverPid) : 0;
         const double before = CpuSeconds(saver);
         const auto start = Clock::now();
@@ -121,6 +129,13 @@ void BM_RunningSaverCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_RunningSaverCpu)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+const bench::Figure figures[] = {
+    {"BM_FrameThroughTheServer", "frame_ms", bench::AtMost(2), "ms, one frame composed and shown through the device server"},
+    {"BM_FrameThroughTheServer", "ratio", bench::NoGoal(), "x a bare copy of the 450 x 300 picture to the window"},
+    {"BM_RunningSaverCpu/5", "cpu_percent_of_a_core", bench::AtMost(5), "% of a core, the running saver while the disc plays"},
+    {"BM_RunningSaverCpu/5", "server_cpu_percent", bench::NoGoal(), "% of a core, the device server answering it"},
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunAndReport(argc, argv, figures); }

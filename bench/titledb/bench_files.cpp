@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "bench/common/private_folder.h"
+
 namespace bench {
 namespace {
 
@@ -31,11 +33,15 @@ void WriteRecord(std::ofstream& out, std::mt19937& rng, const TDiscKey& key) {
     }
 }
 
+// The files of this run, removed when it ends.
+const std::filesystem::path& Folder() {
+    static PrivateFolder folder("sorvane-titledb-bench");
+    return folder.path;
+}
+
 TBenchFile Generate(int records) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "sorvane-titledb-bench";
-    std::filesystem::create_directories(folder);
     TBenchFile file;
-    file.Path = (folder / ("records-" + std::to_string(records) + ".rcd")).string();
+    file.Path = (Folder() / ("records-" + std::to_string(records) + ".rcd")).string();
     std::mt19937 rng(static_cast<unsigned>(records));
     std::ofstream out(file.Path, std::ios::binary | std::ios::trunc);
     for (int i = 1; i <= records; ++i) {
@@ -45,7 +51,9 @@ TBenchFile Generate(int records) {
         file.LastKey = key;
     }
     out.close();
-    file.Size = std::filesystem::file_size(file.Path);
+    std::error_code error;
+    file.Size = out ? std::filesystem::file_size(file.Path, error) : 0;
+    if (error) file.Size = 0;
     return file;
 }
 

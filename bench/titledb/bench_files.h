@@ -10,7 +10,8 @@
 namespace bench {
 
 // A file of `records` records with 8 to 20 tracks each, made once per size
-// and kept for the run. Record i (1-based) has the key {i, n}.
+// in a folder of this run's own and kept until the run ends (Size 0 when it
+// could not be written). Record i (1-based) has the key {i, n}.
 struct TBenchFile {
     std::string Path;
     std::uint64_t Size = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/figures.h"
 #include "bench/common/median.h"
 #include "bench/titledb/bench_files.h"
 #include "titledb/manager_database.h"
@@ -59,12 +60,19 @@ struct TRatioLoop {
     }
 };
 
+bool Written(benchmark::State& state, const TBenchFile& file) {
+    if (file.Size > 0) return true;
+    state.SkipWithError(("the bench file could not be written: " + file.Path).c_str());
+    return false;
+}
+
 int OpenRaw(const TBenchFile& file) { return ::open(file.Path.c_str(), O_RDWR | O_CLOEXEC); }
 
 void ReadBaseline(int fd) { benchmark::DoNotOptimize(bench::ReadWholeFile(fd)); }
 
 void BM_FindLast(benchmark::State& state) {
     const TBenchFile& file = bench::FileOfRecords(static_cast<int>(state.range(0)));
+    if (!Written(state, file)) return;
     TTitleDatabase db;
     db.Open(file.Path.c_str());
     int fd = OpenRaw(file);
@@ -76,6 +84,7 @@ void BM_FindLast(benchmark::State& state) {
 
 void BM_FindMissing(benchmark::State& state) {
     const TBenchFile& file = bench::FileOfRecords(static_cast<int>(state.range(0)));
+    if (!Written(state, file)) return;
     TTitleDatabase db;
     db.Open(file.Path.c_str());
     int fd = OpenRaw(file);
@@ -87,6 +96,7 @@ void BM_FindMissing(benchmark::State& state) {
 
 void BM_StoreInPlace(benchmark::State& state) {
     const TBenchFile& file = bench::FileOfRecords(static_cast<int>(state.range(0)));
+    if (!Written(state, file)) return;
     TTitleDatabase db;
     db.Open(file.Path.c_str());
     db.Find(file.LastKey);
@@ -100,6 +110,7 @@ void BM_StoreInPlace(benchmark::State& state) {
 
 void BM_StoreAppended(benchmark::State& state) {
     const TBenchFile& file = bench::FileOfRecords(static_cast<int>(state.range(0)));
+    if (!Written(state, file)) return;
     TTitleDatabase db;
     db.Open(file.Path.c_str());
     int fd = OpenRaw(file);
@@ -119,6 +130,7 @@ void BM_StoreAppended(benchmark::State& state) {
 // again at the end (untimed), so every iteration meets a file of the same size.
 void BM_DeleteFirst(benchmark::State& state) {
     const TBenchFile& file = bench::FileOfRecords(static_cast<int>(state.range(0)));
+    if (!Written(state, file)) return;
     TManagerDatabase manager;
     manager.Open(file.Path.c_str());
     TTitleDatabase player;
@@ -137,6 +149,7 @@ void BM_DeleteFirst(benchmark::State& state) {
 
 void BM_FindTextPass(benchmark::State& state) {
     const TBenchFile& file = bench::FileOfRecords(static_cast<int>(state.range(0)));
+    if (!Written(state, file)) return;
     TManagerDatabase manager;
     manager.Open(file.Path.c_str());
     int fd = OpenRaw(file);
@@ -158,6 +171,24 @@ BENCHMARK(BM_StoreAppended) SIZES;
 BENCHMARK(BM_DeleteFirst) SIZES;
 BENCHMARK(BM_FindTextPass) SIZES;
 
+const bench::Figure figures[] = {
+    {"BM_FindLast/1000", "ratio", bench::AtMost(2), "x one sequential read of the file"},
+    {"BM_FindLast/10000", "ratio", bench::AtMost(2), "x one sequential read of the file"},
+    {"BM_FindLast/100000", "ratio", bench::AtMost(2), "x one sequential read of the file"},
+    {"BM_FindMissing/1000", "ratio", bench::AtMost(2), "x one sequential read of the file"},
+    {"BM_FindMissing/10000", "ratio", bench::AtMost(2), "x one sequential read of the file"},
+    {"BM_FindMissing/100000", "ratio", bench::AtMost(2), "x one sequential read of the file"},
+    {"BM_StoreInPlace/100000", "ratio", bench::NoGoal(), "x one sequential read of the file"},
+    {"BM_StoreAppended/100000", "ratio", bench::NoGoal(), "x one sequential read of the file"},
+    {"BM_DeleteFirst/1000", "ratio", bench::AtMost(3), "x reading, writing, syncing and renaming a copy"},
+    {"BM_DeleteFirst/10000", "ratio", bench::AtMost(3), "x reading, writing, syncing and renaming a copy"},
+    {"BM_DeleteFirst/100000", "ratio", bench::AtMost(1.3), "x reading, writing, syncing and renaming a copy"},
+    {"BM_FindTextPass/1000", "ratio", bench::AtMost(3), "x one sequential read of the file"},
+    {"BM_FindTextPass/10000", "ratio", bench::AtMost(3), "x one sequential read of the file"},
+    {"BM_FindTextPass/100000", "ratio", bench::AtMost(1.5), "x one sequential read of the file"},
+    {"BM_FindTextPass/100000", "maxrss_kb", bench::NoGoal(), "KB, the peak memory of the whole run, the largest file included"},
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunAndReport(argc, argv, figures); }

@@ -155,6 +155,59 @@ TEST_F(TransportTest, AOneTrackDataDiscCannotStart) {
     EXPECT_EQ(h_.MessageBoxes()[0].type, MB_OK | MB_ICONSTOP);
 }
 
+// PLAY in the moment between the start and the first status tick, when the
+// player knows nothing of the disc yet: it is carried out by that tick, with
+// what the tick has learnt (the track-1 retry needs the number of tracks).
+TEST_F(TransportTest, PlayBeforeTheFirstPollIsCarriedOutByIt) {
+    struct Case {
+        const char* name;
+        bool dataTrackOne;
+        cdaudio::SimDisc::DiscState state;
+        BYTE track;  // where the drive then plays, 0 for nowhere
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an audio disc", false, cdaudio::SimDisc::DiscState::Ready, 1, nullptr},
+        {"track 1 is data", true, cdaudio::SimDisc::DiscState::Ready, 2, nullptr},
+        {"no disc", false, cdaudio::SimDisc::DiscState::None, 0, "Can't start playing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto disc = Disc({"00:30", "03:00", "02:00"});
+        disc.toc.tracks[0].audio = !c.dataTrackOne;
+        disc.disc = c.state;
+        InsertDisc(disc);
+        h_.ClearMessageBoxes();
+        Start();
+        Press(IdPlay);
+        EXPECT_TRUE(h_.MessageBoxes().empty()) << "nothing is known yet, so nothing has failed";
+        EXPECT_NE(drive_->Mode(), MCI_MODE_PLAY) << "the press waits for the first tick";
+        Wait(static_cast<int>(StatusPeriodMs));
+        if (c.track) {
+            EXPECT_EQ(drive_->Mode(), MCI_MODE_PLAY);
+            EXPECT_EQ(DriveTrack(), c.track);
+            EXPECT_EQ(player_->Core().PlayKind(), PlayToEnd);
+            EXPECT_TRUE(h_.MessageBoxes().empty());
+        } else {
+            ASSERT_EQ(h_.MessageBoxes().size(), 1u) << "told once, when the tick has seen no disc";
+            EXPECT_EQ(h_.MessageBoxes()[0].text, c.message);
+        }
+        Wait(1000);
+        EXPECT_EQ(h_.MessageBoxes().size(), c.message ? 1u : 0u) << "carried out once only";
+        player_.reset();
+    }
+}
+
+TEST_F(TransportTest, StopBeforeTheFirstPollDropsTheWaitingPlay) {
+    InsertDisc(Disc({"03:00", "02:00"}));
+    Start();
+    Press(IdPlay);
+    Press(IdStop);
+    Wait(1000);
+    EXPECT_EQ(drive_->Mode(), MCI_MODE_STOP);
+    EXPECT_TRUE(h_.MessageBoxes().empty());
+}
+
 TEST_F(TransportTest, ThePlayRunsToTheEndOfTheDisc) {
     StartStopped(Disc({"00:02", "00:02"}));
     Press(IdPlay);
