@@ -203,6 +203,7 @@ bool FileReplacer::OpenNamed(const fs::path& folder, const std::string& stem, mo
     }
     return fd_ >= 0;
 }
+
 bool FileReplacer::Write(std::string_view bytes) {
     if (fd_ < 0 || failed_) return false;
     if (!WriteAll(fd_, bytes)) failed_ = true;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -255,15 +256,15 @@ TEST_F(SafeFileTest, WithoutUnnamedFilesLeftoversOfKilledWritersGoAndNothingElse
     Age(folder_ / ".list.LinkToList");
 
     // A writer still at work: its temporary is old but held.
+    const std::vector<std::string> before = Names(folder_);
     safefile::FileReplacer working;
     ASSERT_TRUE(working.Open(folder_ / "list", {}));
     ASSERT_TRUE(working.Write("the working one's"));
-    std::string held;
-    for (const auto& name : Names(folder_))
-        if (name.rfind(".list.", 0) == 0 && name.size() == 16 && name != ".list.LeftBehind" &&
-            name != ".list.LinkToList" && name != ".list.0123456789")
-            held = name;
-    ASSERT_FALSE(held.empty()) << "no named temporary";
+    std::vector<std::string> made;
+    const std::vector<std::string> after = Names(folder_);
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(made));
+    ASSERT_EQ(made.size(), 1u) << "no named temporary";
+    const std::string held = made[0];
     Age(folder_ / held);
 
     ASSERT_TRUE(safefile::ReplaceFile(folder_ / "list", "new", {}));
