@@ -16,13 +16,13 @@ trap '[ -n "$saver" ] && kill -KILL $saver 2>/dev/null; rm -rf "$root"' EXIT
 export QT_QPA_PLATFORM=offscreen
 private_folders "$root" "$bundle" 02:00 03:30
 unset XSCREENSAVER_WINDOW
-cd "$root/data"
+cd "$root/data" || exit 1
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 configuring() { [ -n "$(find "$XDG_RUNTIME_DIR" -name 'SORVSAVR.configure.instance' -type s)" ]; }
 not_configuring() { ! configuring; }
-settled() { closes_on_request $saver || gone $saver; }
+settled() { closes_on_request "$saver" || gone "$saver"; }
 
 # arguments | what starts
 cases=(
