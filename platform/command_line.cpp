@@ -38,7 +38,7 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv, const Co
         const std::string_view argument = argv[i];
         if (argument == "--") break;
         if (argument.size() < 2 || argument[0] != '-') {
-            if (rules.operands) continue;
+            if (rules.operands || rules.everyWord) continue;
             err << rules.program << ": unexpected argument \"" << argument << "\"\n";
             Usage(err, rules);
             return 2;
@@ -59,6 +59,7 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv, const Co
             // Without "=" the next word is the value, whatever it looks like.
             if (equals == std::string_view::npos) {
                 if (i + 1 >= argc) {
+                    if (rules.everyWord) break;
                     err << rules.program << ": " << argument << " needs a value\n";
                     Usage(err, rules);
                     return 2;
@@ -67,6 +68,7 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv, const Co
             }
             continue;
         }
+        if (rules.everyWord) continue;
         err << rules.program << ": unknown option " << argument << "\n";
         Usage(err, rules);
         return 2;

@@ -1,11 +1,15 @@
 #include "safefile/safe_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 #include "safefile/safe_read.h"
@@ -64,13 +68,61 @@ fs::path ResolveTarget(const fs::path& target, Links links, std::string* reason)
     }
 }
 
+constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t SuffixLength = 10;
+
 std::string RandomSuffix() {
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device device;
     std::uniform_int_distribution<int> pick(0, sizeof Letters - 2);
-    std::string suffix(10, ' ');
+    std::string suffix(SuffixLength, ' ');
     for (char& letter : suffix) letter = Letters[pick(device)];
     return suffix;
+}
+
+// ".NAME." followed by a suffix of ours.
+bool IsTemporaryName(std::string_view name, std::string_view stem) {
+    if (name.size() != stem.size() + SuffixLength || name.substr(0, stem.size()) != stem) return false;
+    return name.substr(stem.size()).find_first_not_of(Letters) == std::string_view::npos;
+}
+
+std::atomic<int (*)(const char*, int, mode_t)> openUnnamedSeam{nullptr};
+std::atomic<void (*)(std::uint64_t)> pieceWrittenSeam{nullptr};
+
+int OpenUnnamedInFolder(const char* folder, int flags, mode_t mode) {
+    auto seam = openUnnamedSeam.load();
+    return seam ? seam(folder, flags, mode) : ::open(folder, flags, mode);
+}
+
+// The name under which /proc shows an open descriptor of ours, through
+// which a file without a name can be linked into a folder.
+std::string ProcName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A temporary that a writer of the same target left behind when it was
+// killed: one of our names, a regular file of this user, unchanged for a
+// minute, and locked by nobody (every writer holds a lock on its temporary
+// for as long as it lives). Anything else is left where it is.
+constexpr std::time_t LeftoverAge = 60;
+
+void RemoveLeftoverIfAbandoned(int folder, const char* name) {
+    struct stat seen {};
+    if (::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) ||
+        seen.st_uid != ::geteuid() || std::time(nullptr) - seen.st_mtime < LeftoverAge)
+        return;
+    int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat held {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_ino == seen.st_ino &&
+        held.st_dev == seen.st_dev)
+        ::unlinkat(folder, name, 0);
+    ::close(fd);
+}
+
+void RemoveLeftovers(const fs::path& folder, const std::string& stem) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing))
+        if (IsTemporaryName(entry->d_name, stem)) RemoveLeftoverIfAbandoned(::dirfd(listing), entry->d_name);
+    ::closedir(listing);
 }
 
 }  // namespace
@@ -103,21 +155,53 @@ bool FileReplacer::Open(const fs::path& target, const WriteOptions& options, std
     bool replacing = ::stat(target_.c_str(), &existing) == 0;
     fs::path folder = FolderOf(target_);
     std::string stem = "." + target_.filename().string() + ".";
-    // O_EXCL with O_NOFOLLOW: the temporary is always a new file of ours,
-    // never a name (or a link) someone else made first.
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        fs::path candidate = folder / (stem + RandomSuffix());
-        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                     options.newFileMode);
-        if (fd_ >= 0) temporary_ = candidate;
-        else if (errno != EEXIST) break;
-    }
-    if (fd_ < 0) {
+    if (!OpenUnnamed(folder, options.newFileMode) && !OpenNamed(folder, stem, options.newFileMode)) {
         Say(reason, SystemText("cannot make a file in its folder", errno));
         return false;
     }
     if (replacing) ::fchmod(fd_, existing.st_mode & 07777);
+    RemoveLeftovers(folder, stem);
     return true;
+}
+
+bool FileReplacer::OpenUnnamed(const fs::path& folder, mode_t mode) {
+    fd_ = OpenUnnamedInFolder(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd_ < 0) return false;
+    // Without /proc the file could be named at the end only with a
+    // privilege an ordinary user lacks: better a named one from the start.
+    struct stat link {};
+    if (::lstat(ProcName(fd_).c_str(), &link) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    ::flock(fd_, LOCK_EX);
+    unnamed_ = true;
+    return true;
+}
+
+bool FileReplacer::OpenNamed(const fs::path& folder, const std::string& stem, mode_t mode) {
+    // O_EXCL with O_NOFOLLOW: the temporary is always a new file of ours,
+    // never a name (or a link) someone else made first.
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        fs::path candidate = folder / (stem + RandomSuffix());
+        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd_ < 0) {
+            if (errno != EEXIST) return false;
+            continue;
+        }
+        // Held until the end, so that a later writer takes it for one in
+        // use. A writer that cleared leftovers may have taken it for one
+        // before the lock came: then it is gone, and another is made.
+        struct stat made {};
+        if (::flock(fd_, LOCK_EX) == 0 && ::fstat(fd_, &made) == 0 && made.st_nlink == 0) {
+            ::close(fd_);
+            fd_ = -1;
+            continue;
+        }
+        temporary_ = candidate;
+    }
+    return fd_ >= 0;
 }
 
 bool FileReplacer::Write(std::string_view bytes) {
@@ -130,7 +214,29 @@ bool FileReplacer::Write(std::string_view bytes) {
         if (!writeBehind_) writeBehind_ = std::make_unique<WriteBehind>(fd_);
         writeBehind_->Reached(written_);
     }
+    if (auto seam = pieceWrittenSeam.load()) seam(written_);
     return !failed_;
+}
+
+// Renames the whole and synced temporary over the target; a temporary
+// without a name is first linked in under a name of its own, since a link
+// cannot replace a file. The error number, or 0.
+int FileReplacer::PutInPlace() {
+    if (unnamed_) {
+        const fs::path folder = FolderOf(target_);
+        const std::string stem = "." + target_.filename().string() + ".";
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            fs::path candidate = folder / (stem + RandomSuffix());
+            error = ::linkat(AT_FDCWD, ProcName(fd_).c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0
+                        ? 0
+                        : errno;
+            if (error == 0) temporary_ = candidate;
+        }
+        if (error != 0) return error;
+        unnamed_ = false;
+    }
+    return ::rename(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno;
 }
 
 bool FileReplacer::Commit(std::string* reason) {
@@ -146,15 +252,17 @@ bool FileReplacer::Commit(std::string* reason) {
     int error = writeBehind_ ? writeBehind_->Finish() : 0;
     StopWriteBehind();
     if (error == 0 && ::fsync(fd_) != 0) error = errno;
-    if (::close(fd_) != 0 && error == 0) error = errno;
-    fd_ = -1;
-    if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
+    // Put in place while still open and locked, so that no writer of the
+    // same target takes the temporary for one left behind.
+    if (error == 0) error = PutInPlace();
     if (error != 0) {
         Say(reason, SystemText("cannot be written", error));
         Abandon();
         return false;
     }
     temporary_.clear();
+    ::close(fd_);  // after fsync, nothing of the file is left to fail here
+    fd_ = -1;
     // The rename itself reaches the disk with the folder.
     int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -168,6 +276,7 @@ void FileReplacer::Abandon() {
     StopWriteBehind();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    unnamed_ = false;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
 }
@@ -177,6 +286,11 @@ bool ReplaceFile(const fs::path& target, std::string_view bytes, const WriteOpti
     if (!file.Open(target, options, reason)) return false;
     file.Write(bytes);
     return file.Commit(reason);
+}
+
+void SetReplacerSeams(const ReplacerSeams& seams) {
+    openUnnamedSeam = seams.openUnnamed;
+    pieceWrittenSeam = seams.pieceWritten;
 }
 
 int OpenForAppending(const fs::path& path, const WriteOptions& options, std::string* reason) {

@@ -4,6 +4,14 @@
 // is renamed over the target, so that a reader sees the old file or the new
 // one, never half of one, and a FIFO, a device or a link planted in a shared
 // folder is neither written to nor waited on.
+//
+// The temporary has no name while it is written, so a writer killed on the
+// way leaves nothing behind: the system frees a file without a name with its
+// last descriptor. It is given a name only when whole, to be renamed over
+// the target. A filesystem that cannot make a file without a name (FAT, many
+// network filesystems) gets a named one, ".NAME.XXXXXXXXXX"; such a
+// temporary left by a writer that was killed is removed by a later write of
+// the same target once nobody holds it and it has not changed for a minute.
 #pragma once
 #include <sys/types.h>
 
@@ -66,13 +74,30 @@ public:
 private:
     void StopWriteBehind();
 
+    bool OpenUnnamed(const std::filesystem::path& folder, mode_t mode);
+    bool OpenNamed(const std::filesystem::path& folder, const std::string& stem, mode_t mode);
+    int PutInPlace();
+
     int fd_ = -1;
+    bool unnamed_ = false;  // the temporary has no name yet
     bool failed_ = false;
     std::uint64_t written_ = 0;
     std::unique_ptr<WriteBehind> writeBehind_;  // for a large file written in pieces
     std::filesystem::path target_;
     std::filesystem::path temporary_;
 };
+
+// Calls a test puts in place of the system's: `openUnnamed` stands for the
+// open(2) of a file without a name in `folder` (O_TMPFILE), to see what a
+// filesystem without such files gets; `pieceWritten` is told how many bytes
+// the temporary holds after each piece, to end the process in the middle of
+// a file. Null: the system's own, and nobody told. Set before the files are
+// written.
+struct ReplacerSeams {
+    int (*openUnnamed)(const char* folder, int flags, mode_t mode) = nullptr;
+    void (*pieceWritten)(std::uint64_t bytes) = nullptr;
+};
+void SetReplacerSeams(const ReplacerSeams& seams);
 
 // The whole content in one call.
 bool ReplaceFile(const std::filesystem::path& target, std::string_view bytes, const WriteOptions& options,

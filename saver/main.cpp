@@ -35,24 +35,24 @@ bool PrepareFolders(platform::Application& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Words that are not options ("/c", "/s", ...) are the saver's own,
+    // Only --help and --version are answered here. Every other word is the
+    // saver's own: "/c" or "-c" first configures it, and anything else, an
+    // unknown switch included, blanks the screen, as the system expects of a
+    // screen saver it starts with a switch of its choosing.
     const platform::CommandLineRules rules{
         .program = "SORVSAVR",
         .version = SORVANE_VERSION,
-        .usage = "SORVSAVR [/c | -c | /s | -root | -window-id ID]\n"
+        .usage = "SORVSAVR [/c | -c | -root | -window-id ID | WORD...]\n"
                  "The screen saver Vantrel.\n"
                  "  /c, -c         configure it (a second start brings the dialog to the front)\n"
-                 "  /s, -s         blank the screen (as with no argument)\n"
                  "  -root          draw in the desktop screen saver's window, else the root window\n"
                  "  -window-id ID  draw in the window ID (decimal, or hexadecimal after 0x)\n"
                  "  --help         show this and end\n"
-                 "  --version      show the version and end",
-        // and the switches xscreensaver may give any of its display
-        // programs (-fps with "show frame rate"), taken and not used
-        .switches = {"c", "s", "root", "window", "fps", "no-fps", "mono", "install", "noinstall", "pair"},
+                 "  --version      show the version and end\n"
+                 "Anything else, or nothing, blanks the screen (/s, -s, /C, -x, ...).",
         .withValue = {"window-id"},
         .toolkitOptions = true,
-        .operands = true};
+        .everyWord = true};
     if (auto code = platform::AnswerCommandLine(argc, argv, rules, std::cout, std::cerr)) return *code;
     platform::Application app(argc, argv, {suite::SaverId, suite::Folders()});
     std::optional<platform::SingleInstance> dialog;

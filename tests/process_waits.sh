@@ -25,8 +25,13 @@ catches() {
   for signal; do (((0x$mask >> (signal - 1)) & 1)) || return 1; done
 }
 
+# True once process $1 runs a program of its own: until then it is the
+# shell's fork, with the shell's handlers (a script with an EXIT trap catches
+# SIGTERM and SIGHUP), and a signal sent to it runs the script's trap there.
+started() { [ "$(readlink "/proc/$1/exe" 2>/dev/null)" != "$(readlink /proc/$$/exe)" ]; }
+
 # A program of the suite has entered its loop: SIGTERM and SIGHUP close it
 # the ordinary way from then on.
-closes_on_request() { catches "$1" 15 1; }
+closes_on_request() { started "$1" && catches "$1" 15 1; }
 
 gone() { ! kill -0 "$1" 2>/dev/null; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every program answers --help and --version, and refuses an unknown option
 # or a malformed command, before it does anything else: no display to talk
-# to, no device server, and a home whose folders must stay empty.
+# to, no device server, and a home whose folders must stay empty. The saver
+# refuses nothing: any other word starts it (its own switches test).
 #   command_line_test.sh BIN_DIR VERSION
 set -u
 bin=$1
@@ -24,9 +25,8 @@ cases=(
   "SORVAN|--frobnicate|2|err|SORVAN: unknown option --frobnicate"
   "SORVSAVR|--help|0|out|usage: SORVSAVR"
   "SORVSAVR|-version|0|out|SORVSAVR $version"
-  "SORVSAVR|/c --bogus|2|err|SORVSAVR: unknown option --bogus"
-  "SORVSAVR|-window-id|2|err|SORVSAVR: -window-id needs a value"
-  "SORVSAVR|-root --fpx|2|err|SORVSAVR: unknown option --fpx"
+  "SORVSAVR|-x --help|0|out|usage: SORVSAVR"
+  "SORVSAVR|/C --version|0|out|SORVSAVR $version"
   "SORVMNGR|--help|0|out|usage: SORVMNGR"
   "SORVMNGR|--version|0|out|SORVMNGR $version"
   "SORVMNGR|--export|2|err|SORVMNGR: unknown option --export"

@@ -2,13 +2,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "safefile/safe_read.h"
 #include "safefile/safe_write.h"
@@ -189,6 +194,90 @@ TEST_F(SafeFileTest, ALargeFileWrittenInPiecesIsCommittedWholeOrAbandonedClean) 
         EXPECT_EQ(Content("list"), commit ? large : "old");
         EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
     }
+}
+
+// Whether the folder's filesystem makes files without a name.
+bool MakesUnnamedFiles(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Sets a file's (or a link's) time of change to two minutes ago.
+void Age(const fs::path& at) {
+    struct timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, at.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << at;
+}
+
+// Where the filesystem makes files without a name, the new content has no
+// name until it replaces the target: a writer that dies leaves nothing.
+TEST_F(SafeFileTest, TheTemporaryHasNoNameUntilItReplacesTheTarget) {
+    if (!MakesUnnamedFiles(folder_)) GTEST_SKIP() << "the filesystem of " << folder_ << " makes no unnamed files";
+    Put("list", "old");
+    safefile::FileReplacer file;
+    ASSERT_TRUE(file.Open(folder_ / "list", {}));
+    ASSERT_TRUE(file.Write(std::string(100000, 'x')));
+    EXPECT_EQ(Names(folder_), std::vector<std::string>{"list"});
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(Content("list"), std::string(100000, 'x'));
+    EXPECT_EQ(Names(folder_), std::vector<std::string>{"list"});
+}
+
+// A filesystem without unnamed files (FAT, many network filesystems) gets
+// a named temporary. What a killed writer of the same target left behind
+// goes with the next write; anything that is not certainly such a leftover
+// stays.
+TEST_F(SafeFileTest, WithoutUnnamedFilesLeftoversOfKilledWritersGoAndNothingElse) {
+    safefile::SetReplacerSeams({[](const char*, int, mode_t) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }});
+    struct Restore {
+        ~Restore() { safefile::SetReplacerSeams({}); }
+    } restore;
+    Put("list", "old");
+    const std::vector<std::string> kept = {".list.0123456789",  // changed just now
+                                           ".list.abc",         // not a name of ours
+                                           ".list.abcdefghi!",  // nor this
+                                           ".other.abcdefghij", ".listx.abcdefghij"};
+    for (const auto& name : kept) Put(name, "someone's");
+    for (std::size_t i = 1; i < kept.size(); ++i) Age(folder_ / kept[i]);
+    Put(".list.LeftBehind", "killed");
+    Age(folder_ / ".list.LeftBehind");
+    fs::create_symlink("list", folder_ / ".list.LinkToList");
+    Age(folder_ / ".list.LinkToList");
+
+    // A writer still at work: its temporary is old but held.
+    const std::vector<std::string> before = Names(folder_);
+    safefile::FileReplacer working;
+    ASSERT_TRUE(working.Open(folder_ / "list", {}));
+    ASSERT_TRUE(working.Write("the working one's"));
+    std::vector<std::string> made;
+    const std::vector<std::string> after = Names(folder_);
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(made));
+    ASSERT_EQ(made.size(), 1u) << "no named temporary";
+    const std::string held = made[0];
+    Age(folder_ / held);
+
+    ASSERT_TRUE(safefile::ReplaceFile(folder_ / "list", "new", {}));
+    EXPECT_EQ(Content("list"), "new");
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {".list.LinkToList", held, "list"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(folder_), expected);
+
+    EXPECT_TRUE(working.Commit());
+    EXPECT_EQ(Content("list"), "the working one's");
+    expected.erase(std::find(expected.begin(), expected.end(), held));
+    EXPECT_EQ(Names(folder_), expected);
 }
 
 TEST_F(SafeFileTest, AppendingTakesOnlyARegularFile) {
