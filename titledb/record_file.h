@@ -10,7 +10,9 @@
 // other names, which would keep the old records, or its folder takes no new
 // file though the file may be written) the delete moves the later records
 // forward within the file instead, under the lock; cut short, that leaves
-// the records in front of the deleted one whole and the rest part moved.
+// the records in front of the deleted one whole, the rest part moved: those
+// moved appear twice, the one being moved is mixed with another, and a walk
+// may be out of step from there.
 #pragma once
 #include <atomic>
 #include <chrono>

@@ -118,9 +118,10 @@ TEST_F(TitleDbDeleteInPlace, AFolderThatTakesNoNewFileStillLosesTheDisc) {
 }
 
 // Killed at any chunk it moves, a delete in place leaves the records in
-// front of the deleted one whole, and the file its old length: the moved
-// records appear twice, the one in the moving cut in two, and the walk out
-// of step from there. Killed after the file is cut short, it is done.
+// front of the deleted one whole, and the file its old length: the records
+// moved so far appear twice, the one being moved is part its own and part
+// another's, and where records differ in length the walk is out of step
+// from there. Killed after the file is cut short, it is done.
 TEST_F(TitleDbDeleteInPlace, KilledPartWayItLeavesTheRecordsInFrontWhole) {
     const std::vector<Record> records = ManyDiscs(1200);
     const std::string before = reference::Bytes(records);
