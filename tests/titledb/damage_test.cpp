@@ -121,6 +121,7 @@ TEST_F(TitleDbDamage, EveryValueOfTheTrackCountKeepsTheRecordsAndFindsTheNewOne)
             const TStoreOutcome outcome = StoreInto(damaged, added);
             ASSERT_TRUE(outcome.stored);
             ExpectFoundWhereTheWalkEnded(damaged, added);
+            // Never over a record: at the end, or over a piece of a key.
             const std::size_t walkEnd = reference::PlaceFor(damaged, reference::Bytes(added).substr(0, 5)).offset;
             EXPECT_GE(walkEnd + 4, damaged.size());
             reported += outcome.damagedAt.has_value();
