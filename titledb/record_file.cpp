@@ -253,6 +253,11 @@ bool TRecordFile::CompactWithout(std::uint64_t start, std::uint64_t next, std::u
         to += wanted;
         Step(1);
     }
+    // The moved records reach the disk before the file is cut short: a cut
+    // that lands first would lose, at a power failure, records whose moved
+    // copies had not.
+    if (::fdatasync(fd_) != 0) return false;
+    Step(2);
     if (!Truncate(to)) return false;
     Step(3);
     return true;

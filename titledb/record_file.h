@@ -170,8 +170,8 @@ public:
     static void SetLockWait(std::chrono::milliseconds wait);
 
     // Called at each step of a delete (the copy created, every chunk copied,
-    // the copy synced, the rename done; in place, every chunk moved and the
-    // file cut short) with the step's number. Tests end the process there to
+    // the copy synced, the rename done; in place, every chunk moved, the
+    // file synced and cut short) with the step's number. Tests end the process there to
     // show what a delete cut short leaves.
     using TStepHook = void (*)(int step);
     static void SetRewriteStepHook(TStepHook hook);
