@@ -171,6 +171,6 @@ TManagerDatabase::TDeleteOutcome TManagerDatabase::DeleteLocked(std::uint32_t m,
     std::optional<TDiscKey> key = ReadKey(file_, start);
     if (!key || (expected && *key != *expected)) return TDeleteOutcome::NotFound;
     // A last record cut short by the end of the file is removed whole.
-    return file_.RewriteWithout(start, start + RecordSize(key->TrackCount)) ? TDeleteOutcome::Deleted
+    return file_.RemoveRange(start, start + RecordSize(key->TrackCount)) ? TDeleteOutcome::Deleted
                                                                              : TDeleteOutcome::Failed;
 }

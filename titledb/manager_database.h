@@ -60,9 +60,11 @@ public:
     // Loads record number m; leaves nothing in memory when it does not exist.
     void ReadRecord(std::uint32_t m);
 
-    // Removes record number m (1 ... number of records) by moving every later
-    // record forward in place; the position is 0 afterwards and no record is
-    // in memory. False when there is no such record or a write failed.
+    // Removes record number m (1 ... number of records): every later record
+    // moves one place forward, in a copy that replaces the file or, where a
+    // copy cannot take its place, within the file (TRecordFile::RemoveRange).
+    // The position is 0 afterwards and no record is in memory. False when
+    // there is no such record or a write failed.
     bool DeleteRecord(std::uint32_t m);
 
     enum class TDeleteOutcome {

@@ -37,12 +37,25 @@ std::size_t PreadFully(int fd, std::uint8_t* dest, std::size_t length, std::uint
     return done;
 }
 
+// What tests let through before writes fail as on a full disk.
+std::uint64_t spaceLeft = TRecordFile::NoLimit;
+bool cutBackRefused = false;
+
 bool PwriteFully(int fd, const std::uint8_t* source, std::size_t length, std::uint64_t offset) {
     std::size_t done = 0;
     while (done < length) {
-        ssize_t n = ::pwrite(fd, source + done, length - done, static_cast<off_t>(offset + done));
+        std::size_t wanted = length - done;
+        if (spaceLeft != TRecordFile::NoLimit) {
+            if (spaceLeft == 0) {
+                errno = ENOSPC;
+                return false;
+            }
+            wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, spaceLeft));
+        }
+        ssize_t n = ::pwrite(fd, source + done, wanted, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
+        if (spaceLeft != TRecordFile::NoLimit) spaceLeft -= static_cast<std::uint64_t>(n);
         done += static_cast<std::size_t>(n);
     }
     return true;
@@ -106,6 +119,11 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 void TRecordFile::SetRewriteStepHook(TStepHook hook) { stepHook = hook; }
 
 void TRecordFile::SetMappingRefused(bool refused) { mappingRefused = refused; }
+
+void TRecordFile::SetSpaceLeft(std::uint64_t bytes, bool refuseCutBack) {
+    spaceLeft = bytes;
+    cutBackRefused = refuseCutBack;
+}
 
 void TRecordFile::SetLockWait(std::chrono::milliseconds wait) { lockWait = wait; }
 
@@ -181,13 +199,25 @@ std::size_t TRecordFile::ReadAt(std::uint64_t offset, void* dest, std::size_t le
     return available;
 }
 
-bool TRecordFile::WriteAt(std::uint64_t offset, const void* source, std::size_t length) {
+TRecordFile::TWriteOutcome TRecordFile::WriteAt(std::uint64_t offset, const void* source, std::size_t length) {
     DropWindow();
-    return fd_ >= 0 && hold_ == THold::Exclusive && PwriteFully(fd_, static_cast<const std::uint8_t*>(source), length, offset);
+    if (fd_ < 0 || hold_ != THold::Exclusive) return TWriteOutcome::Failed;
+    const std::uint64_t size = Size();
+    const std::uint64_t end = offset + length;
+    const auto* bytes = static_cast<const std::uint8_t*>(source);
+    if (end > size) {
+        const std::uint64_t from = std::max(offset, size);
+        if (!PwriteFully(fd_, bytes + (from - offset), static_cast<std::size_t>(end - from), from))
+            return Truncate(size) ? TWriteOutcome::Failed : TWriteOutcome::FailedLeavingTail;
+    }
+    if (offset < size && !PwriteFully(fd_, bytes, static_cast<std::size_t>(std::min(end, size) - offset), offset))
+        return TWriteOutcome::Failed;
+    return TWriteOutcome::Written;
 }
 
 bool TRecordFile::Truncate(std::uint64_t length) {
     DropWindow();
+    if (cutBackRefused) return false;
     int result;
     do {
         result = fd_ < 0 || hold_ != THold::Exclusive ? -1 : ::ftruncate(fd_, static_cast<off_t>(length));
@@ -195,17 +225,57 @@ bool TRecordFile::Truncate(std::uint64_t length) {
     return result == 0;
 }
 
-bool TRecordFile::RewriteWithout(std::uint64_t start, std::uint64_t next) {
+bool TRecordFile::RemoveRange(std::uint64_t start, std::uint64_t next) {
     DropWindow();
     struct stat held {};
     if (fd_ < 0 || hold_ != THold::Exclusive || readOnly_ || start > next || ::fstat(fd_, &held) != 0) return false;
     const std::uint64_t end = static_cast<std::uint64_t>(held.st_size);
     next = std::min(next, end);
+    // A new file in its place would leave the other names with the old one.
+    if (held.st_nlink > 1) return CompactWithout(start, next, end);
+    bool inPlace = false;
+    if (ReplaceWithout(start, next, &inPlace)) return true;
+    return inPlace && CompactWithout(start, next, end);
+}
+
+// The records behind the range move forward a chunk at a time, each chunk
+// read whole before it is written, since the two may overlap; the
+// destination never overtakes the source. Nothing is renamed, so the other
+// programs go on with the same file.
+bool TRecordFile::CompactWithout(std::uint64_t start, std::uint64_t next, std::uint64_t end) {
+    std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[CopyChunkSize]);
+    std::uint64_t from = next, to = start;
+    while (from < end) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(CopyChunkSize, end - from));
+        if (PreadFully(fd_, chunk.get(), wanted, from) != wanted || !PwriteFully(fd_, chunk.get(), wanted, to))
+            return false;
+        from += wanted;
+        to += wanted;
+        Step(1);
+    }
+    // The moved records reach the disk before the file is cut short: a cut
+    // that lands first would lose, at a power failure, records whose moved
+    // copies had not.
+    if (::fdatasync(fd_) != 0) return false;
+    Step(2);
+    if (!Truncate(to)) return false;
+    Step(3);
+    return true;
+}
+
+bool TRecordFile::ReplaceWithout(std::uint64_t start, std::uint64_t next, bool* inPlace) {
+    struct stat held {};
+    if (::fstat(fd_, &held) != 0) return false;
+    const std::uint64_t end = static_cast<std::uint64_t>(held.st_size);
     const std::string copyPath = path_ + ".new";
     // A copy left by a delete that was cut short is stale: start anew.
     ::unlink(copyPath.c_str());
     int copy = ::open(copyPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (copy < 0) return false;
+    if (copy < 0) {
+        // A folder the user may not write in, holding a file the user may.
+        *inPlace = errno == EACCES || errno == EPERM;
+        return false;
+    }
     ::fchmod(copy, held.st_mode & 07777);
     if (::fchown(copy, held.st_uid, held.st_gid) != 0) {
         // Another owner cannot be given away; the user's own file keeps its user.
@@ -216,8 +286,9 @@ bool TRecordFile::RewriteWithout(std::uint64_t start, std::uint64_t next) {
     std::uint64_t written = 0;
     // The kernel copies between the two files where it can, without a trip
     // through this program's memory; a file system that cannot (or an old
-    // kernel) gets the plain read and write.
-    bool inKernel = true;
+    // kernel) gets the plain read and write, as do tests that make writes
+    // fail.
+    bool inKernel = spaceLeft == NoLimit;
     auto copyChunk = [&](std::uint64_t from, std::size_t wanted) {
         if (inKernel) {
             loff_t in = static_cast<loff_t>(from), out = static_cast<loff_t>(written);
@@ -286,6 +357,7 @@ TRecordFile::TLock::TLock(TRecordFile& file, bool exclusive, bool followReplacem
         // A file system without flock support still gets the operation
         // done, only without protection from the other program.
         bool locked = result == 0;
+        locked_ = locked;
         if (!followReplacement || file.IsCurrent()) break;
         // Another program's delete put a new file in place meanwhile; what
         // is written must go there, never into the file it replaced.
@@ -307,7 +379,7 @@ TRecordFile::TWholeView::TWholeView(TRecordFile& file, const TLock& lock) {
     const std::uint64_t size = file.Size();
     if (size == 0 || size > SIZE_MAX) return;
     const std::size_t length = static_cast<std::size_t>(size);
-    if (lock.Held() && !mappingRefused) {
+    if (lock.Locked() && !mappingRefused) {
         // MAP_POPULATE: the kernel sets up the whole mapping in this one
         // call instead of in a fault for every few pages the pass touches.
         void* bytes = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, file.fd_, 0);

@@ -2,11 +2,17 @@
 // explicit offsets, a read window so that a scan over many small records
 // costs few system calls, and an advisory lock per operation.
 //
-// A delete never rewrites the file in place: it writes the shortened file
-// beside it and renames it over the old one, so a delete cut short at any
-// moment leaves either file whole. The other programs keep the old file
-// open; they notice the new one when they next take the lock at the start
-// of an operation, and a pass already under way finishes on the old one.
+// A delete writes the shortened file beside the old one and renames it over
+// it, so a delete cut short at any moment leaves either file whole. The
+// other programs keep the old file open; they notice the new one when they
+// next take the lock at the start of an operation, and a pass already under
+// way finishes on the old one. Where a new file would not do (the file has
+// other names, which would keep the old records, or its folder takes no new
+// file though the file may be written) the delete moves the later records
+// forward within the file instead, under the lock; cut short, that leaves
+// the records in front of the deleted one whole, the rest part moved: those
+// moved appear twice, the one being moved is mixed with another, and a walk
+// may be out of step from there.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -47,19 +53,36 @@ public:
     // valid until the next call on this object.
     std::size_t View(std::uint64_t offset, std::size_t length, const std::uint8_t** bytes);
 
-    // Writes all bytes or reports failure. Every write (this, Truncate and
-    // RewriteWithout) fails unless an exclusive TLock is held: a write
-    // without the lock may land in a file another program is copying.
-    bool WriteAt(std::uint64_t offset, const void* source, std::size_t length);
+    enum class TWriteOutcome {
+        Written,
+        // Nothing reached the file, or what did was taken back: its length
+        // and bytes are as they were. Or a rewrite in place failed part way:
+        // the length is right and some bytes are still the old ones.
+        Failed,
+        // A write that lengthened the file failed part way and the file
+        // could not be cut back: it ends in part of those bytes.
+        FailedLeavingTail,
+    };
+    // Writes length bytes at offset, which may lie beyond the end of the
+    // file (the gap then reads as zeros). The bytes that lengthen the file go
+    // first, and when they cannot all be written (a full disk) the file is
+    // cut back to its length before, so that a failed write leaves no piece
+    // behind; the bytes within the old length follow. Every write (this and
+    // RemoveRange) fails unless an exclusive TLock is held: a write without
+    // the lock may land in a file another program is copying.
+    TWriteOutcome WriteAt(std::uint64_t offset, const void* source, std::size_t length);
 
-    // Replaces the file by a copy without the bytes from `start` up to
-    // `next`: the copy is written to "<name>.new" beside it, synced and
-    // renamed over the file, which keeps its mode. This object then holds
-    // the new file. Memory stays one chunk. The caller holds the exclusive
-    // lock, which keeps a second delete from writing the same copy.
-    bool RewriteWithout(std::uint64_t start, std::uint64_t next);
-
-    bool Truncate(std::uint64_t length);
+    // Takes the bytes from `start` up to `next` out of the file. Normally
+    // the file is replaced by a copy without them: the copy is written to
+    // "<name>.new" beside it, synced and renamed over the file, which keeps
+    // its mode, and this object then holds the new file. A file with other
+    // names (hard links), which a new file would leave holding the old
+    // records, and a file whose folder takes no new file are compacted in
+    // place instead: the later bytes moved forward, the file cut short. The
+    // caller holds the exclusive lock, which keeps a second delete from
+    // writing the same copy and every other program out meanwhile. Memory
+    // stays one chunk.
+    bool RemoveRange(std::uint64_t start, std::uint64_t next);
 
     // Forgets what the read window holds; needed whenever the other program
     // may have changed the file.
@@ -91,10 +114,14 @@ public:
         TLock& operator=(const TLock&) = delete;
 
         bool Held() const { return held_; }
+        // Held, and on a file system that locks: no other program of ours
+        // can change the file meanwhile.
+        bool Locked() const { return locked_; }
 
     private:
         TRecordFile& file_;
         bool held_ = false;
+        bool locked_ = false;
     };
 
     // The whole file as bytes in memory for the length of one operation,
@@ -107,10 +134,10 @@ public:
     // The bytes stay as they were for the view's life: nothing is appended
     // or written in place while the lock is held, and a delete by another
     // program renames a new file over the name, which leaves the file held
-    // here whole. Only a program that ignores the lock and cuts the file
-    // short could end a mapping's reads (SIGBUS): none of ours does, and
-    // where the lock could not be had (another program kept it too long)
-    // no mapping is made.
+    // here whole. A delete that compacts in place cuts the file short, which
+    // would end a mapping's reads (SIGBUS), but only under the exclusive
+    // lock; so where the lock could not be had (another program kept it too
+    // long, or the file system does not lock) no mapping is made.
     class TWholeView {
     public:
         TWholeView(TRecordFile& file, const TLock& lock);
@@ -143,13 +170,26 @@ public:
     static void SetLockWait(std::chrono::milliseconds wait);
 
     // Called at each step of a delete (the copy created, every chunk copied,
-    // the copy synced, the rename done) with the step's number. Tests end
-    // the process there to show that a delete cut short loses nothing.
+    // the copy synced, the rename done; in place, every chunk moved, the
+    // file synced and cut short) with the step's number. Tests end the process there to
+    // show what a delete cut short leaves.
     using TStepHook = void (*)(int step);
     static void SetRewriteStepHook(TStepHook hook);
 
+    // Stands in for a disk that fills up: once `bytes` more bytes have been
+    // written, every write fails as on a full disk, part way when it is
+    // under way, and with cutBackRefused cutting the file short fails too.
+    // NoLimit lifts it. Tests use it to see what a failed write leaves.
+    static constexpr std::uint64_t NoLimit = UINT64_MAX;
+    static void SetSpaceLeft(std::uint64_t bytes, bool cutBackRefused = false);
+
 private:
     bool FillWindow(std::uint64_t offset);
+    bool Truncate(std::uint64_t length);
+    // The two ways of RemoveRange; false from ReplaceWithout with *inPlace
+    // set when a new file cannot be made in the folder.
+    bool ReplaceWithout(std::uint64_t start, std::uint64_t next, bool* inPlace);
+    bool CompactWithout(std::uint64_t start, std::uint64_t next, std::uint64_t end);
     // Whether the name still leads to the file held open (or leads nowhere).
     bool IsCurrent() const;
     // Opens the name again, for writing when the user may.

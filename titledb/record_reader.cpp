@@ -15,9 +15,12 @@ static_assert(sizeof(TTitleText) == SlotSize, "the slots of a record lie back to
 
 std::uint64_t ReadSlots(TRecordFile& file, std::uint64_t offset, TDiscRecord& record) {
     const std::uint8_t* bytes = nullptr;
-    std::size_t whole = file.View(offset, record.Slots.size() * SlotSize, &bytes) / SlotSize;
-    if (whole > 0) std::memcpy(static_cast<void*>(record.Slots.data()), bytes, whole * SlotSize);
-    return whole * SlotSize;
+    const std::size_t read = file.View(offset, record.Slots.size() * SlotSize, &bytes);
+    auto* slots = reinterpret_cast<char*>(record.Slots.data());
+    if (read > 0) std::memcpy(slots, bytes, read);
+    // The rest of a slot the end of the file cut off reads as zeros.
+    if (read % SlotSize != 0) std::memset(slots + read, 0, SlotSize - read % SlotSize);
+    return read;
 }
 
 void MakeBlankRecord(TDiscRecord& record, const TDiscKey& key) {
@@ -32,28 +35,33 @@ std::uint64_t ReadRecordBody(TRecordFile& file, std::uint64_t offset, const TDis
     record.Key = key;
     record.Slots.resize(SlotCount(key.TrackCount));
     std::uint64_t read = ReadSlots(file, offset, record);
-    std::fill(record.Slots.begin() + static_cast<std::ptrdiff_t>(read / SlotSize), record.Slots.end(), TTitleText{});
+    const std::size_t reached = static_cast<std::size_t>((read + SlotSize - 1) / SlotSize);
+    std::fill(record.Slots.begin() + static_cast<std::ptrdiff_t>(reached), record.Slots.end(), TTitleText{});
     return read;
 }
 
-// The walk trusts each track count it reads. Damage anywhere can send it out
-// of step, and it cannot tell a record cut short from a track count made
-// larger, so only a walk that ends exactly at the file's end has read the
-// file as records; anything else is damage, which a store leaves as it is.
+// The walk trusts each track count it reads, and a key read whole is the
+// record's, however much of the record the file still holds: the bytes the
+// end of the file cut off read as zeros, so its missing slots are empty. A
+// store for its disc therefore rewrites it whole, and a store for another
+// disc goes where the record would end (the gap, zeros, reads as before). A
+// piece of a key behind the last record holds no text and no walk reads
+// past it: a store puts its record over it.
 TScanResult ScanForKey(TRecordFile& file, const TDiscKey& key) {
     const std::uint64_t size = file.Size();
     std::uint64_t offset = 0;
     // Every step moves on by at least one whole record, so the walk ends.
     while (size - offset >= KeySize) {
         std::optional<TDiscKey> found = ReadKey(file, offset);
-        if (!found) break;
-        std::uint64_t next = offset + RecordSize(found->TrackCount);
-        if (next > size) break;
-        if (*found == key) return {true, offset, std::nullopt};
+        if (!found) return {false, size, offset, true};
+        const std::uint64_t next = offset + RecordSize(found->TrackCount);
+        const bool cutShort = next > size;
+        if (*found == key) return {true, offset, cutShort ? std::optional<std::uint64_t>(offset) : std::nullopt};
+        if (cutShort) return {false, next, offset};
         offset = next;
     }
     if (offset == size) return {false, size, std::nullopt};
-    return {false, size, offset};
+    return {false, offset, offset};
 }
 
 }  // namespace titledb

@@ -63,8 +63,20 @@ bool TTitleDatabase::Store() {
     if (!lock.Held()) return false;
     TScanResult scan = ScanForKey(file_, record_.Key);
     damagedAt_ = scan.DamagedAt;
-    bool written = file_.WriteAt(scan.Offset, bytes.data(), bytes.size());
     position_ = 0;
-    if (written) inFile_ = true;
-    return written;
+    // Behind bytes that cannot be read, the record would be lost to every
+    // later walk.
+    if (scan.ReadFailed) return false;
+    switch (file_.WriteAt(scan.Offset, bytes.data(), bytes.size())) {
+    case TRecordFile::TWriteOutcome::Written:
+        inFile_ = true;
+        return true;
+    case TRecordFile::TWriteOutcome::FailedLeavingTail:
+        // The piece of this record that stays is where the walk now stops.
+        if (!damagedAt_) damagedAt_ = scan.Offset;
+        return false;
+    case TRecordFile::TWriteOutcome::Failed:
+        break;
+    }
+    return false;
 }

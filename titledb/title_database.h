@@ -42,21 +42,32 @@ public:
     void SetSlot(unsigned index, const char* text);
 
     // Makes the record with this key the record in memory, blank when the
-    // file does not hold it; true when the file holds it. A lookup of the key
-    // already in memory keeps the record as it is and reads nothing.
+    // file does not hold it; true when the file holds it. A record cut short
+    // by the end of the file is found too, the bytes cut off read as zeros:
+    // the slots it lost are empty, and one cut part way keeps what arrived
+    // (DamagedAt tells where the record lies). A lookup of the key already
+    // in memory keeps the record as it is and reads nothing.
     bool Find(const TDiscKey& key);
 
-    // Writes the record in memory over the stored one with the same key, or
-    // adds it. False when nothing could be written or a write failed.
+    // Writes the record in memory over the stored one with the same key
+    // (one cut short by the end of the file is written whole), or adds it
+    // where the walk through the records ends, so that the next lookup finds
+    // it: behind the last record, over a piece of a key behind it, or where
+    // a record cut short would end (the gap is zeros, which is how a lookup
+    // reads the bytes it lost already). False when nothing could be
+    // written or a write failed; a store that fails leaves the file's
+    // length and the bytes behind it as they were, or, when even that
+    // cannot be done, says in DamagedAt where the piece it left begins.
     bool Store();
 
     // Set by the first Find, never cleared: some disc has been looked up.
     bool Loaded() const { return loaded_; }
 
     // Where the last Find or Store (or the manager's pass) found a damaged
-    // record: the byte at which the records stop being readable. The
-    // records behind it stay in the file untouched, and new records are
-    // added behind them, so nothing is lost, but no walk reaches them.
+    // record: the byte at which the records stop being readable as whole
+    // records. A damaged track count and a record cut short look alike; the
+    // bytes behind such a record stay in the file untouched, but no walk
+    // reaches them.
     std::optional<std::uint64_t> DamagedAt() const { return damagedAt_; }
 
     // The key of the record in memory (meaningful once one was loaded).

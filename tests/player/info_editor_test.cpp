@@ -223,8 +223,9 @@ TEST_F(InfoEditorTest, AReadOnlyDataFolderShowsNamesButStoresNone) {
 }
 
 // A damaged record in the middle of the file is told once, with the byte
-// where the records stop being readable; what the user types is added
-// behind everything the file holds.
+// where the records stop being readable; what the user types goes where the
+// walk through the records ends (behind where the damaged record would end),
+// and each later store rewrites it there, where the next start finds it.
 TEST_F(InfoEditorTest, ADamagedFileIsToldOnceAndKeepsItsRecords) {
     std::string damaged = reference::Bytes({reference::Numbered(0x00010000, 3), reference::Numbered(0x00020000, 12),
                                             reference::Numbered(0x00030000, 4)});
@@ -240,11 +241,51 @@ TEST_F(InfoEditorTest, ADamagedFileIsToldOnceAndKeepsItsRecords) {
     PressEditor(IdPrev);
     ASSERT_EQ(h_.MessageBoxes().size(), 1u);
     EXPECT_EQ(h_.MessageBoxes()[0].text, "SORVAN.RCD is damaged at byte 210.\r\nThe records behind it cannot be read.");
-    std::string now = Rcd();
-    EXPECT_EQ(now.compare(0, damaged.size(), damaged), 0);
-    // Each store adds the record anew, since no walk reaches the last one.
-    ASSERT_GT(now.size(), damaged.size());
-    EXPECT_EQ((now.size() - damaged.size()) % (5 + 41 * 4), 0u);
+    const TDiscKey key{MCI_MAKE_MSF(6, 0, 0), 2};
+    const reference::Record typed{key.DiscLength, key.TrackCount, {"A", "", "C"}};
+    EXPECT_EQ(Rcd(), reference::AfterStore(damaged, reference::Bytes(typed)));
+    TTitleDatabase nextStart;
+    nextStart.Init();
+    nextStart.Open((Data() / "SORVAN.RCD").c_str());
+    ASSERT_TRUE(nextStart.Find(key));
+    char title[41] = "";
+    nextStart.GetSlot(0, title);
+    EXPECT_STREQ(title, "A");
+}
+
+// The last record is cut short, and its key is the disc's: the player
+// tells the damage, knows the disc (no editor pops up) and shows what
+// arrived of its names; what the user types then makes the record whole
+// where it lies, with nothing behind it.
+TEST_F(InfoEditorTest, ADiscWhoseRecordIsCutShortIsKnownAndItsRecordMadeWhole) {
+    const reference::Record first = reference::Numbered(0x00010000, 0);
+    const TDiscKey key{MCI_MAKE_MSF(12, 30, 0), 3};
+    const reference::Record cut{key.DiscLength, key.TrackCount, {"Part title", "Track one", "Track two"}};
+    const std::string torn = reference::Bytes(first) + reference::Bytes(cut).substr(0, 5 + 41 * 2 + 3);
+    std::ofstream(Data() / "SORVAN.RCD", std::ios::binary) << torn;
+    InsertDisc(Disc({"04:10", "04:10", "04:10"}));
+    Start();
+    Wait(400);
+    EXPECT_FALSE(IsWindowVisible(Editor())) << "the disc is known";
+    ASSERT_EQ(h_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(h_.MessageBoxes()[0].text, "SORVAN.RCD is damaged at byte 87.\r\nThe records behind it cannot be read.");
+    EXPECT_EQ(Text(IdStatusLine2), "Part title");
+    EXPECT_EQ(Text(IdStatusLine3), "");
+    EXPECT_EQ(Text(IdStatusLine4), "Track one");
+    Press(IdEditInfo);
+    EXPECT_EQ(Text(Editor(), IdTitle), "Part title");
+    SetDlgItemText(Editor(), IdTitle, "");
+    TypeInto(IdTitle, "Typed title");
+    PressEditor(IdNext);
+    EXPECT_EQ(Text(Editor(), IdTrackName), "Tra") << "what arrived of the second track's name";
+    const reference::Record whole{key.DiscLength, key.TrackCount, {"Typed title", "Track one", "Tra"}};
+    EXPECT_EQ(Rcd(), reference::Bytes(first) + reference::Bytes(whole));
+    EXPECT_EQ(Rcd().size(), 297u);
+    Press(IdSkipNext);
+    Wait(1200);
+    EXPECT_EQ(Text(IdStatusLine2), "Typed title");
+    EXPECT_EQ(Text(IdStatusLine4), "Tra");
+    EXPECT_EQ(h_.MessageBoxes().size(), 1u) << "told once";
 }
 
 }  // namespace

@@ -1,25 +1,30 @@
 // Arbitrary bytes as the database file, through every operation. Besides not
-// crashing or reading out of bounds, a store must always be found again: the
-// scan that placed it is the scan that looks for it. In a file the store
-// found damaged, the record goes behind everything the file holds, where no
-// walk may reach it. Whatever the file holds, a store changes no byte but
-// those of the one whole record it replaces.
+// crashing or reading out of bounds, a lookup must agree with the walk from
+// key to key, and a store must put its record where that walk says (over
+// the record with its key, even one cut short by the end of the file; else
+// where the walk ends), change no byte but those of that one record, and be
+// found again.
 //
 // The same input also builds a well-formed file and damages it (bytes
-// flipped or set, runs zeroed, bytes cut out or put in, the end cut off)
-// before a new disc is stored: every byte of the damaged file survives.
+// flipped or set, runs zeroed, bytes cut out or put in, the end cut off):
+// a record the damage cut short is still its disc's, and a new disc stored
+// into the damaged file is found again.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/titledb/damaged_files.h"
+#include "tests/titledb/reference_writer.h"
 #include "titledb/manager_database.h"
 
 namespace {
@@ -60,54 +65,53 @@ std::string KeyBytes(const TDiscKey& key) {
     return {bytes.begin(), bytes.end()};
 }
 
-// A store either appends one whole record with its key behind every byte
-// that was there, or rewrites in place one record that lies wholly within
-// the file and starts with the key.
-void CheckOnlyTheRecordChanged(const std::string& before, const std::string& after, const TDiscKey& key) {
-    const std::size_t length = titledb::RecordSize(key.TrackCount);
+// Looks the disc up and stores it with a new artist, as the player does,
+// into the file as it is, and checks the outcome against the walk the
+// reference writer makes.
+void CheckStore(const TDiscKey& key, const char* artist) {
+    const std::string before = Contents();
     const std::string keyBytes = KeyBytes(key);
-    if (after.size() != before.size()) {
-        Check(after.size() == before.size() + length, "a store changed the file's length by other than one record");
-        Check(after.compare(0, before.size(), before) == 0, "a store that appended changed bytes in front");
-        Check(after.compare(before.size(), keyBytes.size(), keyBytes) == 0, "an appended record lacks its key");
-        return;
-    }
-    std::size_t first = 0;
-    while (first < before.size() && before[first] == after[first]) ++first;
-    if (first == before.size()) return;
-    std::size_t last = before.size() - 1;
-    while (before[last] == after[last]) --last;
-    for (std::size_t at = 0; at <= first; ++at) {
-        if (at + length <= before.size() && last < at + length && before.compare(at, keyBytes.size(), keyBytes) == 0)
-            return;
-    }
-    Check(false, "a store changed bytes outside the record it replaces");
-}
-
-void PlayerOperations(const std::uint8_t* data, std::size_t size) {
+    const reference::Place place = reference::PlaceFor(before, keyBytes);
     TTitleDatabase player;
     player.Init();
     player.Open(FuzzFile().c_str());
-    const TDiscKey key = KeyFrom(data, size);  // often the file's first key
-    player.Find(key);
+    Check(player.Find(key) == place.matched, "a lookup and the walk from key to key disagree");
     ReadEverySlot(player);
-    player.SetSlot(key.TrackCount + 1u, "fuzzed artist");
-    const std::string before = Contents();
-    bool stored = player.Store();
+    const unsigned artistSlot = key.TrackCount + 1u;
+    player.SetSlot(artistSlot, artist);
+    const bool stored = player.Store();
     const std::string after = Contents();
     if (!stored) Check(after == before, "a failed store changed the file");
-    CheckOnlyTheRecordChanged(before, after, key);
-    if (player.DamagedAt()) {
-        Check(after.compare(0, before.size(), before) == 0, "a store in a damaged file changed its bytes");
-        return;
+    Check(stored, "a store failed");
+
+    const std::size_t at = place.offset, length = titledb::RecordSize(key.TrackCount);
+    const std::size_t kept = std::min(at, before.size());
+    Check(after.size() == std::max(before.size(), at + length), "a store left the file at a wrong length");
+    Check(after.compare(0, kept, before, 0, kept) == 0, "a store changed bytes in front of its record");
+    for (std::size_t gap = kept; gap < at; ++gap) Check(after[gap] == '\0', "the gap before a record is not zeros");
+    Check(after.compare(at, keyBytes.size(), keyBytes) == 0, "a stored record lacks its key");
+    if (at + length < before.size())
+        Check(after.compare(at + length, std::string::npos, before, at + length, std::string::npos) == 0,
+              "a store changed bytes behind its record");
+    // The slots it was not told to change are the file's bytes, those the
+    // end of the file cut off zeros.
+    for (unsigned slot = 0; slot < artistSlot; ++slot) {
+        const std::size_t from = at + titledb::KeySize + slot * titledb::SlotSize;
+        std::string expected = place.matched && from < before.size() ? before.substr(from, titledb::SlotSize) : "";
+        expected.resize(titledb::SlotSize, '\0');
+        Check(after.compare(from, titledb::SlotSize, expected) == 0, "a slot left alone was written otherwise");
     }
 
     TTitleDatabase reader;
     reader.Open(FuzzFile().c_str());
-    Check(!stored || reader.Find(key), "a stored record is not found again");
-    char artist[41] = "";
-    reader.GetSlot(key.TrackCount + 1u, artist);
-    Check(!stored || std::strcmp(artist, "fuzzed artist") == 0, "a stored text does not read back");
+    Check(reader.Find(key), "a stored record is not found again");
+    char text[41] = "";
+    reader.GetSlot(artistSlot, text);
+    Check(std::strcmp(text, artist) == 0, "a stored text does not read back");
+}
+
+void PlayerOperations(const std::uint8_t* data, std::size_t size) {
+    CheckStore(KeyFrom(data, size), "fuzzed artist");  // often the file's first key
 }
 
 void ManagerOperations(const std::uint8_t* data, std::size_t size) {
@@ -170,78 +174,34 @@ void WriteFile(const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Reads the input front to back; zeros once it runs out.
-struct TInput {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-    std::uint8_t Byte() { return at < size ? data[at++] : 0; }
-    std::size_t Word() { return Byte() | std::size_t{Byte()} << 8; }
-    bool Empty() const { return at >= size; }
-};
-
-// Records as the player writes them: plausible keys, texts behind which the
-// slots are zero, one to eight of them with up to 24 tracks.
-std::string WellFormedFile(TInput& in) {
-    std::string file;
-    const int records = 1 + in.Byte() % 8;
-    for (int r = 0; r < records; ++r) {
-        const TDiscKey key{0x00010000u + 0x0100u * static_cast<unsigned>(r) + in.Byte() % 60u, std::uint8_t(in.Byte() % 25)};
-        file += KeyBytes(key);
-        for (unsigned slot = 0; slot < key.TrackCount + 2u; ++slot) {
-            std::string text = "R" + std::to_string(r) + " slot " + std::to_string(slot);
-            text.resize(titledb::SlotSize, '\0');
-            file += text;
-        }
+// The key of the record the walk ends in when the end of the file cuts it
+// short, if it does.
+std::optional<TDiscKey> CutShortRecord(const std::string& file) {
+    std::size_t offset = 0;
+    while (file.size() - offset >= titledb::KeySize) {
+        const TDiscKey key = TDiscKey::Decode(reinterpret_cast<const std::uint8_t*>(file.data() + offset));
+        offset += titledb::RecordSize(key.TrackCount);
+        if (offset > file.size()) return key;
     }
-    return file;
-}
-
-// Damage of every kind the rest of the input asks for, anywhere.
-void Damage(std::string& file, TInput& in) {
-    for (int step = 0; step < 4 && !in.Empty() && !file.empty(); ++step) {
-        const std::uint8_t kind = in.Byte();
-        const std::size_t at = in.Word() % file.size();
-        const std::uint8_t value = in.Byte();
-        switch (kind % 6) {
-        case 0: file[at] = static_cast<char>(file[at] ^ (value | 1)); break;
-        case 1: file[at] = static_cast<char>(value); break;
-        case 2: file.replace(at, std::min<std::size_t>(value, file.size() - at), std::min<std::size_t>(value, file.size() - at), '\0'); break;
-        case 3: file.erase(at, std::min<std::size_t>(value % 64 + 1, file.size() - at)); break;
-        case 4: file.insert(at, std::string(value % 64 + 1, static_cast<char>(value))); break;
-        default: file.resize(at); break;
-        }
-    }
+    return std::nullopt;
 }
 
 void StoreIntoDamagedFile(const std::uint8_t* data, std::size_t size) {
-    TInput in{data, size};
-    std::string damaged = WellFormedFile(in);
-    Damage(damaged, in);
-    // A disc the file cannot hold anywhere, not even out of step: the store
-    // must add it, never put it over anything.
+    damaged::TInput in{data, size};
+    std::string file = damaged::WellFormedFile(in);
+    damaged::Damage(file, in);
+    // A disc the file cannot hold anywhere, not even out of step.
     TDiscKey key{0x00003B4Au, std::uint8_t(2 + in.Byte() % 20)};
-    while (damaged.find(KeyBytes(key)) != std::string::npos) ++key.DiscLength;
-    WriteFile(damaged);
-
-    TTitleDatabase player;
-    player.Init();
-    player.Open(FuzzFile().c_str());
-    Check(!player.Find(key), "a disc that is not in the file was found");
-    player.SetSlot(0, "fuzzed title");
-    Check(player.Store(), "a store into a damaged file failed");
-    const std::string after = Contents();
-    Check(after.size() == damaged.size() + titledb::RecordSize(key.TrackCount), "a store did not append one record");
-    Check(after.compare(0, damaged.size(), damaged) == 0, "a store lost a byte of the damaged file");
-    if (!player.DamagedAt()) {
-        TTitleDatabase reader;
-        reader.Open(FuzzFile().c_str());
-        Check(reader.Find(key), "a store into a file read to its end is not found again");
+    while (file.find(KeyBytes(key)) != std::string::npos) ++key.DiscLength;
+    WriteFile(file);
+    CheckStore(key, "fuzzed title");
+    if (std::optional<TDiscKey> cut = CutShortRecord(file)) {
+        WriteFile(file);
+        CheckStore(*cut, "typed again");
     }
 }
 
 }  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     WriteFile(std::string(reinterpret_cast<const char*>(data), size));
     ManagerOperations(data, size);

@@ -154,20 +154,24 @@ TEST_F(TitleDbFind, SlotReadsStayWithinTheRecord) {
 using TitleDbMend = DatabaseFile;
 
 // A record cut short at the end of the file (a write that did not finish,
-// or a track count damaged into a larger one: the two look alike) stays as
-// it is; a store adds its record behind it and says where the walk stopped.
-TEST_F(TitleDbMend, StoreAddsBehindAFragmentAtTheEnd) {
+// or a track count damaged into a larger one: the two look alike) keeps its
+// bytes; another disc's record goes where it would end, the gap zeros (as
+// a lookup reads the bytes it lost), and the next lookup finds it there. A
+// piece of a key holds no text and is written over.
+TEST_F(TitleDbMend, StoreAddsWhereAFragmentAtTheEndWouldEnd) {
     const std::string whole = reference::Bytes(Numbered(0x00111111, 3));
     const std::string longRecord = reference::Bytes(Numbered(0x00222222, 99));
     const struct {
         const char* name;
         std::string before;
         std::string fragment;
+        std::string kept;  // what stays of it: every byte, the gap zeros
     } cases[] = {
-        {"only a few bytes", "", std::string("\x01\x02\x03", 3)},
-        {"part of a key", whole, std::string("\x01\x02\x03", 3)},
-        {"a key and some slots", whole, whole.substr(0, 100)},
-        {"longer than the new record", whole, longRecord.substr(0, 2000)},
+        {"only a few bytes", "", std::string("\x01\x02\x03", 3), ""},
+        {"part of a key", whole, std::string("\x01\x02\x03", 3), ""},
+        {"a key and some slots", whole, whole.substr(0, 100), whole.substr(0, 100) + std::string(whole.size() - 100, '\0')},
+        {"longer than the new record", whole, longRecord.substr(0, 2000),
+         longRecord.substr(0, 2000) + std::string(longRecord.size() - 2000, '\0')},
     };
     const Record added = Numbered(0x00333333, 2);
     for (const auto& c : cases) {
@@ -178,39 +182,65 @@ TEST_F(TitleDbMend, StoreAddsBehindAFragmentAtTheEnd) {
         ASSERT_FALSE(db.Find(KeyOf(added)));
         Fill(db, added);
         ASSERT_TRUE(db.Store());
-        EXPECT_EQ(Contents(), c.before + c.fragment + reference::Bytes(added));
+        EXPECT_EQ(Contents(), c.before + c.kept + reference::Bytes(added));
         ASSERT_TRUE(db.DamagedAt());
         EXPECT_EQ(*db.DamagedAt(), c.before.size());
+        TTitleDatabase reader;
+        OpenInto(reader);
+        EXPECT_TRUE(reader.Find(KeyOf(added)));
+        EXPECT_EQ(Slot(reader, 0), added.slots[0]);
     }
 }
 
-// Even the key of the disc being stored does not make a fragment its record:
-// writing a whole record there would run over bytes no walk read as it.
-TEST_F(TitleDbMend, AFragmentWithTheKeyIsNotTakenForTheRecord) {
-    const Record first = Numbered(0x00111111, 1);
-    const Record cut = Numbered(0x00444444, 4);
-    const std::string before = reference::Bytes(first) + reference::Bytes(cut).substr(0, 5 + 41 * 2 + 7);
+// The key of the disc makes a fragment its record: a record, then the key
+// 12:30:00 with 3 tracks, its title and first track, and 3 bytes of the
+// second. The lookup finds it with what arrived, the bytes cut off read as
+// zeros; the store writes it whole where it lies, nothing behind it; the
+// next start finds what the user typed.
+TEST_F(TitleDbMend, AFragmentWithTheKeyIsTheDiscsRecord) {
+    const Record first = Numbered(0x00111111, 0);
+    const Record cut{12 | 30 << 8, 3, {"Part title", "Track one", "Track two"}};
+    const std::string before = reference::Bytes(first) + reference::Bytes(cut).substr(0, 5 + 41 * 2 + 3);
     Write(before);
     TTitleDatabase db;
     OpenInto(db);
-    ASSERT_FALSE(db.Find(KeyOf(cut)));
-    EXPECT_EQ(Slot(db, 1), "");
-    db.SetSlot(2, "typed again");
-    ASSERT_TRUE(db.Store());
-    Record stored{cut.discLength, cut.trackCount, {"", "", "typed again"}};
-    EXPECT_EQ(Contents(), before + reference::Bytes(stored));
-    ASSERT_TRUE(db.DamagedAt());
+    ASSERT_TRUE(db.Find(KeyOf(cut)));
+    EXPECT_EQ(Slot(db, 0), "Part title");
+    EXPECT_EQ(Slot(db, 1), "Track one");
+    EXPECT_EQ(Slot(db, 2), "Tra") << "cut part way";
+    EXPECT_EQ(Slot(db, 4), "") << "cut off";
+    ASSERT_TRUE(db.DamagedAt()) << "the damage is still told";
     EXPECT_EQ(*db.DamagedAt(), reference::Bytes(first).size());
+    db.SetSlot(0, "Typed title");
+    ASSERT_TRUE(db.Store());
+    const Record stored{cut.discLength, cut.trackCount, {"Typed title", "Track one", "Tra"}};
+    EXPECT_EQ(Contents(), reference::Bytes(first) + reference::Bytes(stored));
+    EXPECT_EQ(Contents().size(), 297u);
+
+    TTitleDatabase nextStart;
+    OpenInto(nextStart);
+    ASSERT_TRUE(nextStart.Find(KeyOf(cut)));
+    EXPECT_EQ(Slot(nextStart, 0), "Typed title");
+    EXPECT_FALSE(nextStart.DamagedAt());
+    nextStart.SetSlot(2, "Track two");
+    ASSERT_TRUE(nextStart.Store());
+    EXPECT_EQ(Contents().size(), 297u) << "rewritten in place";
 }
 
-TEST_F(TitleDbMend, FailedStoreIsReported) {
+// A write cut short by the file size limit (as by a full disk) is taken
+// back: the file is as it was.
+TEST_F(TitleDbMend, FailedStoreIsReportedAndTakenBack) {
     const Record stored = Numbered(0x00111111, 2);
     Write({stored});
     TTitleDatabase db;
     OpenInto(db);
     ASSERT_FALSE(db.Find({0x00555555, 12}));
-    FileSizeLimit limit(reference::Bytes(stored).size() + 100);
-    EXPECT_FALSE(db.Store());
+    {
+        FileSizeLimit limit(reference::Bytes(stored).size() + 100);
+        EXPECT_FALSE(db.Store());
+    }
+    EXPECT_EQ(Contents(), reference::Bytes(stored));
+    EXPECT_FALSE(db.DamagedAt());
 }
 
 }  // namespace
