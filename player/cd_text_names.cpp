@@ -12,7 +12,7 @@ std::optional<std::string> Item(TCdAudio& cd, DWORD item, BYTE track) {
     return std::string(text);
 }
 
-bool HasAnyName(const TDiscNames& names) {
+bool HasAnyName(const TOfferedNames& names) {
     if (!names.Artist.empty() || !names.Title.empty()) return true;
     for (const auto& track : names.Tracks)
         if (!track.empty()) return true;
@@ -21,8 +21,8 @@ bool HasAnyName(const TDiscNames& names) {
 
 }  // namespace
 
-std::optional<TDiscNames> CdTextNames(TCdAudio& cd, BYTE trackCount) {
-    TDiscNames names;
+std::optional<TOfferedNames> CdTextNames(TCdAudio& cd, BYTE trackCount) {
+    TOfferedNames names;
     auto artist = Item(cd, MCI_INFO_CDTEXT_PERFORMER, 0);
     auto title = Item(cd, MCI_INFO_CDTEXT_TITLE, 0);
     if (!artist || !title) return std::nullopt;

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "cdpanel/cd_audio.h"
-#include "player/disc_names.h"
+#include "player/offered_names.h"
 
 // Nothing when the disc carries no names, or when any answer was refused
 // (damaged or too long): a disc is named from its CD-Text whole or not at all.
-std::optional<TDiscNames> CdTextNames(TCdAudio& cd, BYTE trackCount);
+std::optional<TOfferedNames> CdTextNames(TCdAudio& cd, BYTE trackCount);

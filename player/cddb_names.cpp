@@ -20,8 +20,8 @@ std::string FieldText(const std::string& text) {
     return line;
 }
 
-TDiscNames FieldTexts(const cddb::TXmcdNames& names) {
-    TDiscNames fields{FieldText(names.Artist), FieldText(names.Title), {}};
+TOfferedNames FieldTexts(const cddb::TXmcdNames& names) {
+    TOfferedNames fields{FieldText(names.Artist), FieldText(names.Title), {}};
     for (const std::string& track : names.Tracks) fields.Tracks.push_back(FieldText(track));
     return fields;
 }
@@ -66,7 +66,7 @@ void TCddbNames::DiscPresent(DWORD discLength, BYTE trackCount) {
     if (Toc_) cddb::RecordToc(cddb::TocFileName, *Toc_);
 }
 
-std::optional<TDiscNames> TCddbNames::Names() const {
+std::optional<TOfferedNames> TCddbNames::Names() const {
     if (!Present || !Toc_) return std::nullopt;
     auto folder = CddbFolder();
     if (!folder) return std::nullopt;

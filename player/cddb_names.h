@@ -9,7 +9,7 @@
 
 #include "cddb/disc_id.h"
 #include "cdpanel/cd_audio.h"
-#include "player/disc_names.h"
+#include "player/offered_names.h"
 #include "titledb/disc_record.h"
 
 class TCddbNames {
@@ -23,7 +23,7 @@ public:
 
     // The names of the present disc's file in the collection, cut to what
     // the editor holds; nothing without a disc, a folder or a matching file.
-    std::optional<TDiscNames> Names() const;
+    std::optional<TOfferedNames> Names() const;
 
     const std::optional<cddb::TToc>& Toc() const { return Toc_; }
 

@@ -1,16 +1,9 @@
 #include "player/info_editor.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
-#include "cddb/collection.h"
-#include "names/musicbrainz_disc_id.h"
 #include "platform/combo_box.h"
-#include "platform/files.h"
-#include "platform/user_folders.h"
-#include "player/cddb_names.h"
 #include "player/control_names.h"
 
 namespace {
@@ -25,19 +18,6 @@ constexpr int IdNamesStatus = 105;
 constexpr int IdAnswers = 106;
 constexpr int IdAddToMusicBrainz = 107;
 constexpr int IdLookOnline = 108;
-// Posted by the lookup's worker thread when it is done; wParam its ticket.
-constexpr UINT WM_NAMESFOUND = WM_USER + 60;
-// Posted to itself: the lookup starts (and the question is asked) from the
-// message loop, never from inside the player's poll that found the disc.
-constexpr UINT WM_LOOKUPONLINE = WM_USER + 61;
-
-// One line of a field: cut to what a field holds, nothing that breaks it.
-std::string FieldText(const std::string& text) {
-    std::string line = text.substr(0, FieldLimit);
-    for (char& c : line)
-        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-    return line;
-}
 
 // "Artist / Title (1999, GB)": what tells one answer from another.
 std::string AnswerLine(const names::TCandidate& answer) {
@@ -49,9 +29,8 @@ std::string AnswerLine(const names::TCandidate& answer) {
 }
 }  // namespace
 
-TInfoEditor::TInfoEditor(TWindow* parent) : TDialog(parent, "CDDBASEM"), Database(std::make_unique<TTitleDatabase>()) {
-    Database->Init();
-    Database->Open("SORVAN.RCD");
+TInfoEditor::TInfoEditor(TWindow* parent) : TDialog(parent, "CDDBASEM") {
+    Names_.OnChange([this] { NamesChanged(); });
 }
 
 LRESULT TInfoEditor::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -65,11 +44,10 @@ LRESULT TInfoEditor::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         SaveAll();  // the player is closing: keep what was typed last
         break;
-    case WM_NAMESFOUND:
-        NamesFound(wParam);
-        return 0;
-    case WM_LOOKUPONLINE:
-        if (std::exchange(LookupWanted, false) && DiscPresent && PresentKey == WantedKey) LookUpOnline(true);
+    case TDiscNames::WM_NAMESFOUND:
+    case TDiscNames::WM_LOOKUPONLINE:
+    case TDiscNames::WM_COVERFETCHED:
+        Names_.Dispatch(message, wParam);
         return 0;
     default:
         break;
@@ -79,6 +57,7 @@ LRESULT TInfoEditor::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TInfoEditor::SetupWindow() {
     SetControlNames(Handle(), player::InfoEditorNames());
+    Names_.SetNotifyWindow(Handle());
     for (int id : {IdTrackName, IdArtist, IdTitle}) SendDlgItemMessage(Handle(), id, EM_LIMITTEXT, FieldLimit, 0);
     // Opened before any disc was looked up, the fields start empty: the
     // database has nothing to fill them with yet.
@@ -93,11 +72,10 @@ void TInfoEditor::Command(int id, int notifyCode) {
     case IdNext: Step(+1); break;
     case IdPrev: Step(-1); break;
     case IdAnswers:
-        if (notifyCode == CBN_SELCHANGE)
-            ChooseAnswer(static_cast<int>(SendDlgItemMessage(Handle(), IdAnswers, CB_GETCURSEL, 0, 0)), true);
+        if (notifyCode == CBN_SELCHANGE) PickAnswer();
         break;
     case IdAddToMusicBrainz:
-        if (LookupToc && OpenPage) OpenPage(names::MusicBrainzAttachUrl(OnlineSettings().MusicBrainzUrl, *LookupToc));
+        if (auto page = Names_.AddToMusicBrainzPage(); page && OpenPage) OpenPage(*page);
         break;
     case IdLookOnline: OnlineClicked(); break;
     default:
@@ -109,113 +87,107 @@ void TInfoEditor::Command(int id, int notifyCode) {
 void TInfoEditor::Step(int delta) {
     SaveAll(true);
     int track = ShownTrack_ + delta;
-    if (track < 1 || track > static_cast<int>(TrackSlots())) return;
+    if (track < 1 || track > static_cast<int>(Names_.TrackSlots())) return;
     ShownTrack_ = static_cast<BYTE>(track);
     ShowTrack();
 }
 
-// An unknown disc brings the editor up once per arrival, not at every
-// refresh, so a user who closed it is left alone while the disc stays. A
-// visible editor follows the drive to another disc; one that already shows
-// this disc keeps its place and what the user is typing.
+// A visible editor follows the drive to another disc; one that already
+// shows this disc keeps its place and what the user is typing.
 void TInfoEditor::LoadDisc(DWORD discLength, BYTE trackCount) {
-    if (!Database) return;
-    TDiscKey key{discLength, trackCount};
-    bool arrived = !DiscPresent || key != PresentKey;
-    if (arrived) {
-        ForgetAnswers();
-        StoredSinceArrival = false;
-    }
-    DiscPresent = true;
-    PresentKey = key;
-    bool known = Database->Find(key);
-    PresentUnknown = !known;
-    TellDamage();
     bool visible = IsWindowVisible(Handle());
-    bool alreadyShown = visible && ShowsRecord && key == ShownKey;
-    bool popUp = !known && arrived;
-    if (popUp && Suggest) {
-        Offered = Suggest();
-        OfferedKey = key;
-    }
+    bool popUp = Names_.LoadDisc(discLength, trackCount);
+    bool alreadyShown = visible && ShowsRecordInMemory();
     if (popUp || (visible && !alreadyShown)) ShowEditor();
-    if (popUp && !Offered && !LookupWanted) {
-        LookupWanted = true;
-        WantedKey = key;
-        PostMessage(Handle(), WM_LOOKUPONLINE, 0, 0);
-    }
 }
+
+void TInfoEditor::GetTitle(char* dest) const { StoredName(0, dest); }
+void TInfoEditor::GetArtist(char* dest) const { StoredName(Names_.TrackSlots() + 1, dest); }
+void TInfoEditor::GetTrackName(BYTE track, char* dest) const { StoredName(track, dest); }
+
+void TInfoEditor::StoredName(unsigned slot, char* dest) const {
+    if (!Names_.HasRecord() || slot > Names_.TrackSlots() + 1) return;
+    TDiscNames::TName name = Names_.Name(slot);
+    std::snprintf(dest, FieldLimit + 1, "%s", name.From == TDiscNames::TFrom::Record ? name.Text.c_str() : "");
+}
+
+bool TInfoEditor::ShowsRecordInMemory() const { return ShowsRecord && Names_.HasRecord() && ShownKey == Names_.RecordKey(); }
 
 void TInfoEditor::ShowEditor() {
     ShowWindow(Handle(), SW_SHOW);
-    ShownKey = Database->Key();
-    ShowsRecord = Database->Loaded();
-    // Names offered for another disc are forgotten once the editor shows a
-    // different one.
-    if (Offered && !(ShowsRecord && OfferedKey == ShownKey)) Offered.reset();
+    ShownKey = Names_.RecordKey();
+    ShowsRecord = Names_.HasRecord();
     ShownTrack_ = 1;
     ShowTrack();
-    char text[41] = "";
-    SlotText(0, text);
-    SetDlgItemText(Handle(), IdTitle, text);
-    SlotText(TrackSlots() + 1, text);
-    SetDlgItemText(Handle(), IdArtist, text);
-    SendDlgItemMessage(Handle(), IdTitle, EM_SETMODIFY, FALSE, 0);
-    SendDlgItemMessage(Handle(), IdArtist, EM_SETMODIFY, FALSE, 0);
+    ShowField(IdTitle, 0, true);
+    ShowField(IdArtist, Names_.TrackSlots() + 1, true);
 }
 
 void TInfoEditor::ShowTrack() {
-    char text[41] = "";
-    SlotText(ShownTrack_, text);
-    SetDlgItemText(Handle(), IdTrackName, text);
-    SendDlgItemMessage(Handle(), IdTrackName, EM_SETMODIFY, FALSE, 0);
+    ShowField(IdTrackName, ShownTrack_, true);
     char number[8];
     std::snprintf(number, sizeof number, "%02u", static_cast<unsigned>(ShownTrack_));
     SetDlgItemText(Handle(), IdTrackNumber, number);
 }
 
-// What the fields show for a slot: the names offered while the user has not
-// taken them, else the record's. At most 40 characters, as a slot holds.
-void TInfoEditor::SlotText(unsigned slot, char* text) const {
-    text[0] = '\0';
-    if (!Offered) {
-        Database->GetSlot(slot, text);
-        return;
-    }
-    const std::string* name = OfferedName(slot);
-    if (!name) return;
-    size_t length = std::min<size_t>(name->size(), FieldLimit);
-    std::memcpy(text, name->data(), length);
-    text[length] = '\0';
+// A field shows what the names call its slot, and counts as unmodified
+// afterwards. Text the user is typing stays unless `overTyping`.
+void TInfoEditor::ShowField(int control, unsigned slot, bool overTyping) {
+    if (!overTyping && SendDlgItemMessage(Handle(), control, EM_GETMODIFY, 0, 0)) return;
+    SetDlgItemText(Handle(), control, Names_.Name(slot).Text.c_str());
+    SendDlgItemMessage(Handle(), control, EM_SETMODIFY, FALSE, 0);
 }
 
-const std::string* TInfoEditor::OfferedName(unsigned slot) const {
-    if (slot == 0) return &Offered->Title;
-    if (slot == TrackSlots() + 1) return &Offered->Artist;
-    if (slot <= Offered->Tracks.size()) return &Offered->Tracks[slot - 1];
-    return nullptr;
+void TInfoEditor::ShowFields(bool overTyping) {
+    ShowField(IdTitle, 0, overTyping);
+    ShowField(IdArtist, Names_.TrackSlots() + 1, overTyping);
+    ShowField(IdTrackName, ShownTrack_, overTyping);
 }
+
+// The names changed: the fields follow when they show the record in
+// memory, and the list, the status line and the page's button follow always.
+void TInfoEditor::NamesChanged() {
+    if (!Handle()) return;
+    if (ShowsRecordInMemory()) ShowFields(false);
+    ShowAnswers();
+    SetDlgItemText(Handle(), IdNamesStatus, Names_.Message().c_str());
+    ShowWindow(GetDlgItem(Handle(), IdAddToMusicBrainz), Names_.AddToMusicBrainzPage() ? SW_SHOW : SW_HIDE);
+    CheckDlgButton(Handle(), IdLookOnline, OnlineAnswer() == TOnlineAnswer::Yes ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void TInfoEditor::ShowAnswers() {
+    std::vector<std::string> lines;
+    for (const names::TCandidate& answer : Names_.Answers()) lines.push_back(AnswerLine(answer));
+    if (lines != ListedAnswers) {
+        ListedAnswers = lines;
+        SendDlgItemMessage(Handle(), IdAnswers, CB_RESETCONTENT, 0, 0);
+        for (const std::string& line : lines)
+            SendDlgItemMessage(Handle(), IdAnswers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    }
+    std::optional<std::size_t> chosen = Names_.ChosenAnswer();
+    WPARAM selection = chosen ? static_cast<WPARAM>(*chosen) : static_cast<WPARAM>(-1);
+    if (SendDlgItemMessage(Handle(), IdAnswers, CB_GETCURSEL, 0, 0) != static_cast<LRESULT>(selection))
+        SendDlgItemMessage(Handle(), IdAnswers, CB_SETCURSEL, selection, 0);
+}
+
+// An answer the user picks fills every field, over what was being typed.
+void TInfoEditor::PickAnswer() {
+    LRESULT index = SendDlgItemMessage(Handle(), IdAnswers, CB_GETCURSEL, 0, 0);
+    if (index < 0) return;
+    Names_.Choose(static_cast<std::size_t>(index));
+    if (ShowsRecordInMemory()) ShowFields(true);
+}
+
+void TInfoEditor::OnlineClicked() { Names_.SetOnline(IsDlgButtonChecked(Handle(), IdLookOnline) == BST_CHECKED); }
 
 // Offered names are taken when the user steps to another track or changes a
 // field; an activation change alone (the pop-up itself, a close) takes none.
 void TInfoEditor::SaveAll(bool stepping) {
-    if (!Database->Loaded()) return;
-    if (Offered && (stepping || AnyFieldModified())) TakeOffered();
+    if (!Names_.HasRecord()) return;
+    if (Names_.HasOffer() && (stepping || AnyFieldModified())) Names_.TakeOffered();
     SaveField(IdTitle, 0);
-    SaveField(IdArtist, TrackSlots() + 1);
+    SaveField(IdArtist, Names_.TrackSlots() + 1);
     SaveField(IdTrackName, ShownTrack_);
-}
-
-// Every offered name goes into the record, then the record to the file in
-// one store; fields the user changed are saved over them afterwards.
-void TInfoEditor::TakeOffered() {
-    char text[FieldLimit + 1];
-    for (unsigned slot = 0; slot <= TrackSlots() + 1; ++slot) {
-        SlotText(slot, text);
-        Database->SetSlot(slot, text);
-    }
-    Offered.reset();
-    Store();
 }
 
 bool TInfoEditor::AnyFieldModified() const {
@@ -228,168 +200,6 @@ void TInfoEditor::SaveField(int control, unsigned slot) {
     if (!SendDlgItemMessage(Handle(), control, EM_GETMODIFY, 0, 0)) return;
     char text[FieldLimit + 1] = "";
     GetDlgItemText(Handle(), control, text, sizeof text);
-    Database->SetSlot(slot, text);
-    Store();
     SendDlgItemMessage(Handle(), control, EM_SETMODIFY, FALSE, 0);
-}
-
-void TInfoEditor::Store() {
-    // A data folder the user may not write in keeps the file as it was.
-    bool stored = platform::DataFolderWritable() && Database->Store();
-    if (stored && DiscPresent && Database->Key() == PresentKey) StoredSinceArrival = true;
-    if (!stored && !StoreFailureTold && StoreFailed) {
-        // The user's names would otherwise vanish without a word.
-        StoreFailureTold = true;
-        StoreFailed();
-    }
-    TellDamage();
-}
-
-void TInfoEditor::GetTitle(char* dest) const { Database->GetSlot(0, dest); }
-
-void TInfoEditor::GetArtist(char* dest) const {
-    if (Database->Loaded()) Database->GetSlot(TrackSlots() + 1, dest);
-}
-
-void TInfoEditor::GetTrackName(BYTE track, char* dest) const {
-    if (Database->Loaded()) Database->GetSlot(track, dest);
-}
-
-void TInfoEditor::TellDamage() {
-    if (DamageTold || !Damaged || !Database->DamagedAt()) return;
-    DamageTold = true;
-    Damaged(*Database->DamagedAt());
-}
-
-unsigned TInfoEditor::TrackSlots() const { return Database->Key().TrackCount; }
-
-// ---- names from the internet ----
-
-// Only for the disc in the drive, shown in the editor, and only after the
-// user said yes: `ask` puts the question the first time.
-void TInfoEditor::LookUpOnline(bool ask) {
-    if (!DiscToc || !DiscPresent) return;
-    std::optional<cddb::TToc> toc = DiscToc();
-    if (!toc) return;
-    // The question is modal: the player may be closed while it is up, and
-    // this editor with it.
-    std::weak_ptr<bool> alive = Alive;
-    bool allowed = ask ? OnlineAllowed(Handle()) : OnlineAnswer() == TOnlineAnswer::Yes;
-    if (alive.expired()) return;
-    CheckDlgButton(Handle(), IdLookOnline, allowed ? BST_CHECKED : BST_UNCHECKED);
-    if (!allowed) return;
-    LookupToc = toc;
-    LookupKey = PresentKey;
-    SetStatus("Looking up names ...");
-    Online.Start(*toc, Handle(), WM_NAMESFOUND);
-}
-
-// Each service's answers come as soon as they are in; the lookup is still
-// under way ("Looking up names ...") until the last service is done.
-void TInfoEditor::NamesFound(WPARAM ticket) {
-    std::optional<names::TLookupResult> result = Online.Take(ticket);
-    if (!result || !DiscPresent || PresentKey != LookupKey) return;
-    if (result->Candidates != Answers) TakeAnswers(std::move(result->Candidates));
-    if (!result->Finished) return;
-    if (Answers.empty()) {
-        // A server that is down, no network, too slow, or no match: the
-        // user can name the disc, and add it to MusicBrainz for everyone.
-        SetStatus("No names found");
-        ShowWindow(GetDlgItem(Handle(), IdAddToMusicBrainz), SW_SHOW);
-        return;
-    }
-    SetStatus("");
-}
-
-// Later answers may come ahead of earlier ones (MusicBrainz's before the
-// CDDB server's): the best of them all fills the fields, unless the user
-// picked an answer already, which stays picked.
-void TInfoEditor::TakeAnswers(std::vector<names::TCandidate> answers) {
-    Answers = std::move(answers);
-    ShowAnswers();
-    if (!PickedAnswer) {
-        ChooseAnswer(0, false);
-        return;
-    }
-    auto picked = std::find(Answers.begin(), Answers.end(), *PickedAnswer);
-    if (picked != Answers.end())
-        SendDlgItemMessage(Handle(), IdAnswers, CB_SETCURSEL, static_cast<WPARAM>(picked - Answers.begin()), 0);
-}
-
-void TInfoEditor::ShowAnswers() {
-    SendDlgItemMessage(Handle(), IdAnswers, CB_RESETCONTENT, 0, 0);
-    for (const names::TCandidate& answer : Answers) {
-        std::string line = AnswerLine(answer);
-        SendDlgItemMessage(Handle(), IdAnswers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    }
-}
-
-// The answer's names are offered as a disc's own names are: they reach the
-// database only when the user takes them. Typed text wins over an answer
-// that arrives by itself, and names the user already took stay; an answer
-// the user picks fills every field.
-void TInfoEditor::ChooseAnswer(int index, bool userChose) {
-    if (index < 0 || static_cast<std::size_t>(index) >= Answers.size()) return;
-    if (!userChose) SendDlgItemMessage(Handle(), IdAnswers, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    const names::TCandidate& answer = Answers[static_cast<std::size_t>(index)];
-    if (userChose) PickedAnswer = answer;
-    CacheAnswer(answer);
-    if (!ShowsRecord || ShownKey != LookupKey || (!userChose && StoredSinceArrival)) return;
-    TDiscNames offered{FieldText(answer.Artist), FieldText(answer.Title), {}};
-    for (const std::string& track : answer.Tracks) offered.Tracks.push_back(FieldText(track));
-    Offered = std::move(offered);
-    OfferedKey = LookupKey;
-    const std::pair<int, unsigned> fields[] = {{IdTitle, 0}, {IdArtist, TrackSlots() + 1}, {IdTrackName, ShownTrack_}};
-    for (auto [control, slot] : fields) {
-        if (!userChose && SendDlgItemMessage(Handle(), control, EM_GETMODIFY, 0, 0)) continue;
-        char text[FieldLimit + 1];
-        SlotText(slot, text);
-        SetDlgItemText(Handle(), control, text);
-        SendDlgItemMessage(Handle(), control, EM_SETMODIFY, FALSE, 0);
-    }
-}
-
-// Kept in the local CDDB folder (~/.cddb when the user chose none), so the
-// disc is named without the network next time, and exported with the rest.
-void TInfoEditor::CacheAnswer(const names::TCandidate& answer) {
-    if (!LookupToc) return;
-    std::optional<std::filesystem::path> folder = CddbFolder();
-    if (!folder) {
-        folder = platform::HomeDirectory() / ".cddb";
-        std::error_code error;
-        std::filesystem::create_directories(*folder, error);
-    }
-    cddb::TXmcdNames names{answer.Artist, answer.Title, answer.Tracks};
-    cddb::WriteToCollection(*folder, *LookupToc, names, names::SourceName(answer.Source));
-}
-
-void TInfoEditor::ForgetAnswers() {
-    Online.Forget();
-    Answers.clear();
-    PickedAnswer.reset();
-    LookupToc.reset();
-    SendDlgItemMessage(Handle(), IdAnswers, CB_RESETCONTENT, 0, 0);
-    ShowWindow(GetDlgItem(Handle(), IdAddToMusicBrainz), SW_HIDE);
-    SetStatus("");
-}
-
-// The player's status line 1 may hold its own text (the queue's): the
-// editor clears only what it put there.
-void TInfoEditor::SetStatus(const char* text) {
-    if (StatusText == text) return;
-    StatusText = text;
-    SetDlgItemText(Handle(), IdNamesStatus, text);
-    if (StatusShown) StatusShown(text);
-}
-
-void TInfoEditor::OnlineClicked() {
-    bool on = IsDlgButtonChecked(Handle(), IdLookOnline) == BST_CHECKED;
-    SetOnlineAnswer(on);
-    if (!on) {
-        Online.Forget();
-        SetStatus("");
-        return;
-    }
-    // Turned on for an unknown disc nobody named yet: look it up now.
-    if (DiscPresent && PresentUnknown && !StoredSinceArrival && Answers.empty() && !Online.Running()) LookUpOnline(false);
+    Names_.Store(slot, text);
 }

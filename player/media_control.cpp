@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include "cdtime/msf.h"
 #include "platform/auxvol.h"
-#include "player/info_editor.h"
+#include "player/disc_names.h"
 #include "player/player_ids.h"
 #include "player/volume_dialog.h"
 #include "suite/identity.h"
@@ -21,6 +23,22 @@ namespace {
 constexpr int64_t UsPerSecond = 1000000;
 
 int64_t FramesToUs(int64_t frames) { return frames * UsPerSecond / cdtime::FramesPerSecond; }
+
+// file:///path, each byte outside the unreserved set and '/' as %XX.
+std::string FileUrl(const std::filesystem::path& file) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : std::filesystem::absolute(file).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
 
 }  // namespace
 
@@ -99,9 +117,9 @@ int64_t TMediaControl::PositionIn(BYTE track) const {
     return FramesToUs(cdtime::TmsfFrames(position));
 }
 
-// The names are the ones the displays show, from the CD info editor's record;
-// a name the record lacks is the one the disc offers, and a track without
-// any is called by its number, so that the desktop never shows a blank.
+// The names are the disc's names as their one rule gives them: stored, else
+// offered (a later answer from the network too); a track without any is
+// called by its number, so that the desktop never shows a blank.
 void TMediaControl::DescribeTrack(platform::MediaState& state) {
     BYTE track = CurrentTrack();
     state.hasTrack = true;
@@ -112,26 +130,21 @@ void TMediaControl::DescribeTrack(platform::MediaState& state) {
     state.trackKey = key;
     state.lengthUs = TrackLengthUs(track);
     state.positionUs = Playback() == MediaPlayback::Stopped ? 0 : PositionIn(track);
-    char title[41] = "", album[41] = "", artist[41] = "";
-    if (TInfoEditor* editor = View.InfoEditor()) {
-        editor->GetTrackName(track, title);
-        editor->GetTitle(album);
-        editor->GetArtist(artist);
+    const TDiscNames* names = View.DiscNames();
+    // Only the record of the disc in the drive names it: a one-track disc
+    // is never looked up, and the record in memory is another disc's then.
+    bool named = names && names->HasRecord() && names->RecordKey() == TDiscKey{KnownDiscLength, KnownTrackCount};
+    if (named) {
+        state.title = names->Name(track).Text;
+        state.album = names->Name(0).Text;
+        state.artist = names->Name(names->TrackSlots() + 1).Text;
+        if (std::optional<std::filesystem::path> cover = names->Cover()) state.artUrl = FileUrl(*cover);
     }
-    state.title = title[0] ? title : OfferedName(track);
     if (state.title.empty()) {
+        char title[16];
         std::snprintf(title, sizeof title, "Track %02u", static_cast<unsigned>(track));
         state.title = title;
     }
-    state.album = album[0] ? album : OfferedName(0);
-    state.artist = artist[0] ? artist : OfferedName(static_cast<BYTE>(KnownTrackCount + 1));
-}
-
-std::string TMediaControl::OfferedName(BYTE slot) const {
-    if (!Offered) return "";
-    if (slot == 0) return Offered->Title;
-    if (slot == KnownTrackCount + 1) return Offered->Artist;
-    return slot <= Offered->Tracks.size() ? Offered->Tracks[slot - 1] : "";
 }
 
 // The louder channel; the bars are the volume as the player knows it.
@@ -149,7 +162,6 @@ void TMediaControl::LearnDisc() {
     KnownTrackCount = count;
     KnownTrack = 0;
     KnownDiscLength = count ? Core.CdAudio().Status(MCI_STATUS_LENGTH) : 0;
-    Offered = count ? Core.SuggestedNames() : std::nullopt;
 }
 
 int64_t TMediaControl::TrackLengthUs(BYTE track) {

@@ -6,8 +6,9 @@
 // click; only Next and Previous leave a stopped or paused player as it is,
 // as the desktop expects of them. After every poll it tells the desktop what
 // the player shows: the drive's state, the modes, the CD volume, and the
-// names of the playing track, the disc and the artist from the title
-// database, else the names the disc offers, else "Track 01" and the like.
+// names of the playing track, the disc and the artist as the disc's names
+// give them (stored, else offered), else "Track 01" and the like, and the
+// disc's cover.
 // Requests past a rate are dropped (TRequestGate): a flood of them from
 // the desktop must not take the window's time.
 #pragma once
@@ -17,7 +18,6 @@
 
 #include "platform/media_remote.h"
 #include "platform/winapi.h"
-#include "player/disc_names.h"
 #include "player/player_core.h"
 #include "player/player_view.h"
 #include "player/request_gate.h"
@@ -63,7 +63,6 @@ private:
     void Press(int id);
     void SeekTo(int64_t positionUs);
     double Volume() const;
-    std::string OfferedName(BYTE slot) const;  // 0 the title, n + 1 the artist
 
     TPlayerCore& Core;
     TPlayerView& View;
@@ -77,5 +76,4 @@ private:
     DWORD KnownDiscLength = 0;
     BYTE KnownTrack = 0;
     int64_t KnownTrackLengthUs = 0;
-    std::optional<TDiscNames> Offered;  // what the disc learnt offers
 };

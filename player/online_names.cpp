@@ -52,6 +52,8 @@ names::TLookupSettings OnlineSettings() {
         platform::ReadProfileString(Section, "MusicBrainzUrl", settings.MusicBrainzUrl, player::SettingsFile);
     settings.CddbUrl = platform::ReadProfileString(Section, "CddbUrl", settings.CddbUrl, player::SettingsFile);
     settings.CddbUser = platform::ReadProfileString(Section, "CddbUser", "", player::SettingsFile);
+    settings.CoverArtUrl =
+        platform::ReadProfileString(Section, "CoverArtUrl", settings.CoverArtUrl, player::SettingsFile);
     settings.Version = SORVANE_VERSION;
     return settings;
 }

@@ -15,7 +15,7 @@ constexpr int SoundCheckPolls = 3000 / static_cast<int>(StatusPeriodMs);
 }  // namespace
 
 TPlayerCore::TPlayerCore(TPlayerView& view)
-    : View(view), PpRepeat(Cd, [this](const char* text) { View.ShowStatusLine1(text); }) {}
+    : View(view), PpRepeat(Cd, [this](const char* text) { ShowPpMessage(text); }) {}
 
 bool TPlayerCore::Open(HWND notify) {
     bool opened = Cd.Open();
@@ -23,7 +23,18 @@ bool TPlayerCore::Open(HWND notify) {
     return opened;
 }
 
-std::optional<TDiscNames> TPlayerCore::SuggestedNames() { return ::SuggestedNames(CddbNames, Cd, TrackCount_); }
+std::optional<TOfferedNames> TPlayerCore::SuggestedNames() { return ::SuggestedNames(CddbNames, Cd, TrackCount_); }
+
+void TPlayerCore::ShowNamesMessage(const char* text) {
+    NamesMessage = text;
+    if (Line1Holds == TLine1::Track && !QueueOn) View.ShowStatusLine1(text);
+}
+
+// The repeat's message leaves the line to the names' message when it goes.
+void TPlayerCore::ShowPpMessage(const char* text) {
+    Line1Holds = text[0] ? TLine1::PpRepeat : TLine1::Track;
+    View.ShowStatusLine1(text[0] || QueueOn ? text : NamesMessage.c_str());
+}
 
 bool TPlayerCore::Command(int id) {
     if (id >= IdKey0 && id <= IdKey9) {
@@ -110,6 +121,7 @@ void TPlayerCore::CheckSound() {
     if (lost && !wasLost && !QueueOn) {
         View.ShowStatusLine1(("No sound: " + problem).c_str());
         SoundNoteShown = true;
+        Line1Holds = TLine1::SoundNote;
     } else if (!lost && wasLost && SoundNoteShown) {
         SoundNoteShown = false;
         UpdateTrackInfo();
@@ -165,7 +177,8 @@ DWORD TPlayerCore::UpdateTrackInfo() {
         return 0;
     }
     DWORD length = Cd.Status(MCI_STATUS_LENGTH, SelectedTrack_);
-    View.ShowTrack(SelectedTrack_, length, QueueOn ? Queue_.get() : nullptr);
+    View.ShowTrack(SelectedTrack_, length, QueueOn ? Queue_.get() : nullptr, NamesMessage.c_str());
+    Line1Holds = TLine1::Track;
     return MCI_MAKE_TMSF(SelectedTrack_, MCI_MSF_MINUTE(length), MCI_MSF_SECOND(length), 0);
 }
 

@@ -11,7 +11,7 @@
 
 #include "cdpanel/cd_audio.h"
 #include "player/cddb_names.h"
-#include "player/disc_names.h"
+#include "player/offered_names.h"
 #include "player/player_view.h"
 #include "player/pp_repeat.h"
 #include "player/random_track.h"
@@ -44,9 +44,13 @@ public:
     void PlayFromSeek(DWORD target);
     // Names for a disc the database does not know: a CDDB file's, else the
     // disc's own CD-Text.
-    std::optional<TDiscNames> SuggestedNames();
+    std::optional<TOfferedNames> SuggestedNames();
     // The table of contents of the disc in the drive, as the network lookups ask for it.
     const std::optional<cddb::TToc>& DiscToc() const { return CddbNames.Toc(); }
+    // The names' own message on status line 1 ("" withdraws it). The queue's
+    // text, the point-to-point message and the sound note keep the line
+    // while they hold it; the message shows when the line is free again.
+    void ShowNamesMessage(const char* text);
 
     // What the seek and intro-length buttons do while held.
     void SetSeeking(bool on) { Shared_.Seeking = on; }
@@ -106,6 +110,7 @@ private:
     void MarkAll();
 
     void Flip(bool& flag, int id, bool partnerOn, void (TPlayerCore::*partnerCommand)());
+    void ShowPpMessage(const char* text);
 
     TPlayerView& View;
     TPlayerShared Shared_;
@@ -135,4 +140,9 @@ private:
     std::string SoundProblem;
     bool SoundNoteShown = false;
     int SoundCheckIn = 0;
+    // Who wrote status line 1 last: the track's refresh (the queue's text,
+    // else the names' message), the point-to-point repeat or the sound note.
+    enum class TLine1 { Track, PpRepeat, SoundNote };
+    TLine1 Line1Holds = TLine1::Track;
+    std::string NamesMessage;
 };

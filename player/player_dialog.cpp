@@ -6,6 +6,7 @@
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "player/about_dialog.h"
+#include "player/cover_fetch.h"
 #include "player/control_names.h"
 #include "player/player_ids.h"
 #include "player/online_names.h"
@@ -60,17 +61,20 @@ void TPlayerDialog::FinishStart() {
 TInfoEditor* TPlayerDialog::Editor() {
     if (InfoEditor_ || ShutDownDone) return InfoEditor_.get();
     InfoEditor_ = std::make_unique<TInfoEditor>(this);
-    InfoEditor_->OnStoreFailed([this] {
+    TDiscNames& names = InfoEditor_->Names();
+    names.OnStoreFailed([this] {
         ShowMessage("Can't write the CD info to SORVAN.RCD.\r\nThe names you type are not saved.", MB_ICONEXCLAMATION);
     });
-    InfoEditor_->OnDamaged([this](unsigned long long at) {
+    names.OnDamaged([this](unsigned long long at) {
         char text[160];
         std::snprintf(text, sizeof text, "SORVAN.RCD is damaged at byte %llu.\r\nThe records behind it cannot be read.", at);
         ShowMessage(text, MB_ICONEXCLAMATION);
     });
-    InfoEditor_->OnUnknownDisc([this] { return Core_.SuggestedNames(); });
-    InfoEditor_->OnDiscToc([this] { return Core_.DiscToc(); });
-    InfoEditor_->OnStatus([this](const char* text) { ShowStatusLine1(text); });
+    names.OnLocalNames([this] { return Core_.SuggestedNames(); });
+    names.OnDiscToc([this] { return Core_.DiscToc(); });
+    names.OnMessage([this](const char* text) { Core_.ShowNamesMessage(text); });
+    names.OnImageFolder(DiscImageFolder);
+    names.OnChange([this] { NamesChanged(); });
     InfoEditor_->OnOpenPage(OpenInBrowser);
     InfoEditor_->Create();
     return InfoEditor_.get();
@@ -177,7 +181,7 @@ void TPlayerDialog::ShowCaption(const char* suffix) {
 
 void TPlayerDialog::ShowPlayingTrack(BYTE track) {
     char name[41] = "";
-    if (track < 100) Editor()->GetTrackName(track, name);
+    if (track < 100 && Editor()) Editor()->GetTrackName(track, name);
     char suffix[64];
     if (name[0]) std::snprintf(suffix, sizeof suffix, " (%s)", name);
     else std::snprintf(suffix, sizeof suffix, " (track %02u)", static_cast<unsigned>(track));
@@ -189,16 +193,32 @@ void TPlayerDialog::ShowStatusLine1(const char* text) {
     Display.Transfer();
 }
 
-void TPlayerDialog::ShowTrack(BYTE track, DWORD lengthMsf, TTrackQueue* queue) {
+void TPlayerDialog::ShowTrack(BYTE track, DWORD lengthMsf, TTrackQueue* queue, const char* line1) {
     Display.SetTrack(track, lengthMsf);
     char text[TDisplayPanel::StatusLine1Size] = "";
     if (queue) QueueText(*queue, track, text, sizeof text, Display.StatusLine1Fits());
-    else std::snprintf(text, sizeof text, "%s", Editor()->NamesStatus());
+    else std::snprintf(text, sizeof text, "%s", line1);
     Display.SetStatusLine1(text);
+    ShowNames(track);
+    Display.Transfer();
+}
+
+// Status lines 2 to 4.
+void TPlayerDialog::ShowNames(BYTE track) {
+    if (!Editor()) return;
     Editor()->GetTitle(Display.TitleLine());
     Editor()->GetArtist(Display.ArtistLine());
     Editor()->GetTrackName(track, Display.TrackNameLine());
-    Display.Transfer();
+}
+
+// Names stored or offered anew reach the displays of a disc in the drive
+// and the desktop at once.
+void TPlayerDialog::NamesChanged() {
+    if (Core_.TrackCount() > 1) {
+        ShowNames(Core_.SelectedTrack());
+        Display.Transfer();
+    }
+    Media_.Refresh();
 }
 
 void TPlayerDialog::ShowNoTrack() {

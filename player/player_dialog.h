@@ -30,7 +30,8 @@ public:
     void GetWindowClass(WindowClass& cls) const override { cls.iconResource = 501; }
 
     TPlayerCore& Core() { return Core_; }
-    TInfoEditor* InfoEditor() override { return Editor(); }
+    TInfoEditor* InfoEditor() { return Editor(); }
+    const TDiscNames* DiscNames() override { return InfoEditor_ ? &InfoEditor_->Names() : nullptr; }
     TVolumeDialog* VolumeDialog() override { return Volume(); }
     TMediaControl& Media() { return Media_; }
 
@@ -58,7 +59,9 @@ private:
     void ShowPositionTrack(BYTE track) override { Display.ShowPositionTrack(track); }
     void ShowNoPosition() override { Display.ShowNoPosition(); }
     void ShowStatusLine1(const char* text) override;
-    void ShowTrack(BYTE track, DWORD lengthMsf, TTrackQueue* queue) override;
+    void ShowTrack(BYTE track, DWORD lengthMsf, TTrackQueue* queue, const char* line1) override;
+    void ShowNames(BYTE track);
+    void NamesChanged();
     void ShowNoTrack() override;
     void ShowDisc(BYTE trackCount, DWORD lengthMsf) override;
     void ShowNoDisc() override;

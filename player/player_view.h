@@ -4,7 +4,7 @@
 #pragma once
 #include "platform/mci.h"
 
-class TInfoEditor;
+class TDiscNames;
 class TTrackQueue;
 class TVolumeDialog;
 
@@ -29,16 +29,18 @@ public:
     virtual void ShowStatusLine1(const char* text) = 0;
 
     // The selected track: its number, length, names and where it stands in
-    // the queue (none when queue mode is off).
-    virtual void ShowTrack(BYTE track, DWORD lengthMsf, TTrackQueue* queue) = 0;
+    // the queue (none when queue mode is off); without the queue, status
+    // line 1 shows `line1`.
+    virtual void ShowTrack(BYTE track, DWORD lengthMsf, TTrackQueue* queue, const char* line1) = 0;
     virtual void ShowNoTrack() = 0;
     virtual void ShowDisc(BYTE trackCount, DWORD lengthMsf) = 0;
     virtual void ShowNoDisc() = 0;
     // A disc worth looking up: the editor loads its names.
     virtual void LoadDiscNames(DWORD lengthMsf, BYTE trackCount) = 0;
 
-    // What the desktop's media controls reach besides the core.
-    virtual TInfoEditor* InfoEditor() = 0;
+    // What the desktop's media controls reach besides the core: the disc's
+    // names (none before the editor that holds them is made).
+    virtual const TDiscNames* DiscNames() = 0;
     virtual TVolumeDialog* VolumeDialog() = 0;
     virtual void Raise() = 0;
     virtual void Close() = 0;

@@ -2,7 +2,7 @@
 
 #include "player/cd_text_names.h"
 
-std::optional<TDiscNames> SuggestedNames(const TCddbNames& cddb, TCdAudio& cd, BYTE trackCount) {
+std::optional<TOfferedNames> SuggestedNames(const TCddbNames& cddb, TCdAudio& cd, BYTE trackCount) {
     if (auto names = cddb.Names()) return names;
     return CdTextNames(cd, trackCount);
 }

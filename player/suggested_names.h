@@ -6,6 +6,6 @@
 
 #include "cdpanel/cd_audio.h"
 #include "player/cddb_names.h"
-#include "player/disc_names.h"
+#include "player/offered_names.h"
 
-std::optional<TDiscNames> SuggestedNames(const TCddbNames& cddb, TCdAudio& cd, BYTE trackCount);
+std::optional<TOfferedNames> SuggestedNames(const TCddbNames& cddb, TCdAudio& cd, BYTE trackCount);

@@ -101,7 +101,9 @@ TEST_F(OnlineNamesTest, AnswersFillTheEditorBestFirstAndAreKeptOnlyWhenTaken) {
     EXPECT_EQ(Fields(), (std::vector<std::string>{"Zesp\xF3l L", "Lato", "Jeden"}));
     EXPECT_EQ(Text(Editor(), IdNamesStatus), "");
     EXPECT_EQ(Rcd(), "") << "an answer is offered, not stored";
-    EXPECT_NE(CachedFile().find("DTITLE=Zesp\xC3\xB3l L / Lato"), std::string::npos);
+    EXPECT_NE(CachedFile().find("DTITLE=Zesp\xC3\xB3\xC5\x82 \xC5\x81 / Lato\n"), std::string::npos)
+        << "kept as the service spelled it";
+    EXPECT_NE(CachedFile().find("DYEAR=1998\n"), std::string::npos);
     EXPECT_NE(CachedFile().find("# Names from: MusicBrainz"), std::string::npos);
 
     Choose(1);

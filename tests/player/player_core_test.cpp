@@ -24,12 +24,12 @@ struct RecordingView : TPlayerView {
     void ShowPositionTrack(BYTE) override {}
     void ShowNoPosition() override {}
     void ShowStatusLine1(const char*) override {}
-    void ShowTrack(BYTE, DWORD, TTrackQueue*) override {}
+    void ShowTrack(BYTE, DWORD, TTrackQueue*, const char*) override {}
     void ShowNoTrack() override {}
     void ShowDisc(BYTE, DWORD) override {}
     void ShowNoDisc() override {}
     void LoadDiscNames(DWORD, BYTE) override {}
-    TInfoEditor* InfoEditor() override { return nullptr; }
+    const TDiscNames* DiscNames() override { return nullptr; }
     TVolumeDialog* VolumeDialog() override { return nullptr; }
     void Raise() override {}
     void Close() override {}
