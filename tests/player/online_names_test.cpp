@@ -2,6 +2,7 @@
 // off the window's thread at a server on the loopback interface, offered in
 // the editor and kept in the local CDDB folder; SORVAN.RCD only changes when
 // the user takes them.
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -72,6 +73,24 @@ protected:
     void Choose(int index) { platform::ClickLine(h_, GetDlgItem(Editor(), IdAnswers), index); }
     std::vector<std::string> Fields() const {
         return {Text(Editor(), IdArtist), Text(Editor(), IdTitle), Text(Editor(), IdTrackName)};
+    }
+    // A MusicBrainz that answers once the test lets it.
+    std::function<TReply(const std::string&)> HeldMusicBrainz(TReplyGate& gate) {
+        return [&gate, this](const std::string&) {
+            gate.Wait();
+            ++heldAnswered_;
+            return TReply(200, R"({"releases":[)" + Release("Kapela", "Wiosna", "Official") + "]}");
+        };
+    }
+    std::atomic<int> heldAnswered_{0};
+    void ClickElsewhere() {
+        SendMessage(Editor(), WM_ACTIVATE, WA_INACTIVE, 0);
+        h_.Pump();
+    }
+    void TypeInto(int id, const std::string& text) {
+        HWND edit = GetDlgItem(Editor(), id);
+        SetFocus(edit);
+        h_.Type(edit, text);
     }
     std::string CachedFile() const {
         for (const auto& entry : std::filesystem::directory_iterator(Cddb())) {
@@ -235,6 +254,118 @@ TEST_F(OnlineNamesTest, AnAnswerThePlayerPickedStaysPickedWhenMoreArrive) {
     EXPECT_EQ(Fields(), (std::vector<std::string>{"Ana", "Blue Hours", "x"}));
     EXPECT_EQ(SendDlgItemMessage(Editor(), IdAnswers, CB_GETCURSEL, 0, 0), 1) << "the picked line, moved down";
     EXPECT_NE(CachedFile().find("# Names from: CDDB server"), std::string::npos);
+}
+
+// The tray opened while the services are asked: the lookup ends with its
+// disc, and its message goes at once, from status line 1 and the editor.
+TEST_F(OnlineNamesTest, TheTrayOpenedDuringALookupTakesItsMessageAway) {
+    TReplyGate musicBrainzAnswers;
+    TLoopbackServer server(HeldMusicBrainz(musicBrainzAnswers));
+    Settings("Online=1\n", server.Url());
+    InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+    Start();
+    Wait(400);
+    ASSERT_EQ(Text(IdStatusLine1), "Looking up names ...");
+    ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 1; }));
+    drive_->OpenTray();
+    Wait(400);
+    EXPECT_EQ(Text(IdStatusLine1), "");
+    EXPECT_EQ(Text(Editor(), IdNamesStatus), "");
+    musicBrainzAnswers.Open();
+    ASSERT_TRUE(WaitFor([&] { return heldAnswered_ == 1; }));
+    Wait(400);
+    EXPECT_EQ(Text(IdStatusLine1), "");
+    EXPECT_TRUE(Answers().empty()) << "answers for a disc that is gone";
+}
+
+// Status line 1 is the queue's or the point-to-point repeat's while they
+// hold it: the lookup's message neither covers nor wipes them.
+TEST_F(OnlineNamesTest, ALookupLeavesTheQueueTextAndThePointToPointMessageAlone) {
+    struct Case {
+        const char* what;
+        std::vector<int> commands;
+        std::string line1;
+    };
+    const std::vector<Case> cases = {
+        {"the queue", {IdQueueMode, IdMarkTrack}, " 01: number 1 in queue"},
+        {"point-to-point", {IdPlay, IdPpRepeat}, "p-p repeat: got start position"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player_.reset();
+        std::filesystem::remove_all(Cddb());
+        TReplyGate musicBrainzAnswers;
+        TLoopbackServer server(HeldMusicBrainz(musicBrainzAnswers));
+        Settings("Online=1\n", server.Url());
+        InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+        Start();
+        Wait(400);
+        ASSERT_EQ(Text(IdStatusLine1), "Looking up names ...");
+        for (int id : c.commands) {
+            Press(id);
+            Wait(400);
+        }
+        ASSERT_EQ(Text(IdStatusLine1), c.line1);
+        musicBrainzAnswers.Open();
+        ASSERT_TRUE(WaitFor([&] { return !Answers().empty() && Text(Editor(), IdNamesStatus).empty(); }));
+        EXPECT_EQ(Text(IdStatusLine1), c.line1);
+    }
+}
+
+// A field typed and kept (the editor lost activation) before the answer
+// came: the answer fills every other field.
+TEST_F(OnlineNamesTest, TheBestAnswerFillsEveryFieldTheUserDidNotTypeInto) {
+    TReplyGate musicBrainzAnswers;
+    TLoopbackServer server(HeldMusicBrainz(musicBrainzAnswers));
+    Settings("Online=1\n", server.Url());
+    InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+    Start();
+    Wait(400);
+    TypeInto(IdArtist, "Mine");
+    ClickElsewhere();
+    ASSERT_EQ(StoredSlots().back(), "Mine");
+    musicBrainzAnswers.Open();
+    ASSERT_TRUE(WaitFor([&] { return !Answers().empty(); }));
+    EXPECT_EQ(Fields(), (std::vector<std::string>{"Mine", "Wiosna", "Jeden"}));
+    EXPECT_EQ(SendDlgItemMessage(Editor(), IdAnswers, CB_GETCURSEL, 0, 0), 0);
+    SendMessage(Editor(), WM_COMMAND, IdNext, 0);
+    h_.Pump();
+    EXPECT_EQ(StoredSlots(), (std::vector<std::string>{"Wiosna", "Jeden", "Dwa", "Trzy", "Mine"}));
+}
+
+TEST_F(OnlineNamesTest, NamingTheDiscPutsNoNamesFoundAway) {
+    TLoopbackServer server(Routes({{"/ws/2/discid/", TReply(404, "{}")}}));
+    Settings("Online=1\n", server.Url());
+    InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+    Start();
+    Wait(400);
+    ASSERT_TRUE(WaitFor([&] { return Text(Editor(), IdNamesStatus) == "No names found"; }));
+    ASSERT_EQ(Text(IdStatusLine1), "No names found");
+    ASSERT_TRUE(IsWindowVisible(GetDlgItem(Editor(), IdAddToMusicBrainz)));
+    TypeInto(IdTitle, "Named by hand");
+    SendMessage(Editor(), WM_COMMAND, IdNext, 0);
+    h_.Pump();
+    EXPECT_EQ(Text(Editor(), IdNamesStatus), "");
+    EXPECT_EQ(Text(IdStatusLine1), "");
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(Editor(), IdAddToMusicBrainz)));
+}
+
+// The desktop's media controls ask the names as they are now: an answer
+// that comes after the disc reaches them too.
+TEST_F(OnlineNamesTest, ALaterAnswerReachesTheMediaControls) {
+    TReplyGate musicBrainzAnswers;
+    TLoopbackServer server(HeldMusicBrainz(musicBrainzAnswers));
+    Settings("Online=1\n", server.Url());
+    InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+    Start();
+    Wait(400);
+    EXPECT_EQ(player_->Media().State().title, "Track 01");
+    EXPECT_EQ(player_->Media().State().album, "");
+    musicBrainzAnswers.Open();
+    ASSERT_TRUE(WaitFor([&] { return !Answers().empty(); }));
+    EXPECT_EQ(player_->Media().State().title, "Jeden");
+    EXPECT_EQ(player_->Media().State().album, "Wiosna");
+    EXPECT_EQ(player_->Media().State().artist, "Kapela");
 }
 
 }  // namespace
