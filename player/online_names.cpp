@@ -36,8 +36,9 @@ bool OnlineAllowed(HWND owner) {
     if (answer == TOnlineAnswer::Unasked) {
         int button = MessageBox(owner,
                                 "Look up the names of discs nobody named yet on the internet, at MusicBrainz "
-                                "(musicbrainz.org) and a CDDB server (gnudb.org)?\n\nThe disc's table of contents "
-                                "is sent; you can change your mind in the CD info editor.",
+                                "(musicbrainz.org) and a CDDB server (gnudb.org), and their covers at the Cover Art "
+                                "Archive (coverartarchive.org)?\n\nThe disc's table of contents is sent; you can "
+                                "change your mind in the CD info editor.",
                                 "Names from the internet", MB_YESNO | MB_ICONQUESTION);
         // A box closed without an answer (the player closing) asks again next time.
         if (button == IDYES || button == IDNO) SetOnlineAnswer(button == IDYES);

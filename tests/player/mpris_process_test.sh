@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SORVAN as a media player of the desktop, on the demo disc and a private
-# session bus: a real client (playerctl) reads the names stored for the disc,
+# session bus: a real client (playerctl) reads the names stored for the disc
+# and the cover beside its image,
 # plays, skips to track 2 as SKIP NEXT does, pauses, stops; the bus carries
 # PropertiesChanged when the track changes; calls with bad arguments get D-Bus
 # errors and leave the player running; Quit ends it as EXIT does. A player
@@ -33,6 +34,11 @@ for home in "$root/home" "$root/quiet"; do
   printf '[CD]\nDriver=image\nImage=%s\nOutput=null\n' "$bundle/demo/demo.cue" > "$home/platform.ini"
 done
 export SORVANE_HOME=$root/home
+# The player's own disc image, in a folder of the user's with its cover.
+mkdir "$root/disc"
+cp "$bundle/demo/demo.cue" "$bundle/demo/demo.flac" "$root/disc/"
+printf '\377\330\377\340 a cover' > "$root/disc/cover.jpg"
+printf '[CD]\nDriver=image\nImage=%s\nOutput=null\n' "$root/disc/demo.cue" > "$root/home/platform.ini"
 
 pc() { playerctl -p sorvane "$@" 2>/dev/null; }
 status_is() { [ "$(pc status)" = "$1" ]; }
@@ -76,6 +82,7 @@ for line in "album  *Demo Sessions" "artist  *Café Quartet" "title  *Morning" "
   echo "$metadata" | grep -q "xesam:$line\$" || fail "metadata lacks \"$line\": $metadata"
 done
 echo "$metadata" | grep -q "mpris:length  *[1-9]" || fail "metadata lacks the track's length: $metadata"
+echo "$metadata" | grep -q "mpris:artUrl  *file://$root/disc/cover.jpg\$" || fail "metadata lacks the cover: $metadata"
 
 pc play
 within 30 status_is Playing || fail "play: $(pc status)"

@@ -368,4 +368,67 @@ TEST_F(OnlineNamesTest, ALaterAnswerReachesTheMediaControls) {
     EXPECT_EQ(player_->Media().State().artist, "Kapela");
 }
 
+// The front cover of the release the names came from: fetched from the
+// Cover Art Archive, kept beside the disc's xmcd file and given to the
+// desktop as a file:// URL, also in a later run without the network. A
+// picture of the user's own beside the disc image wins.
+TEST_F(OnlineNamesTest, TheReleasesCoverIsKeptAndGivenToTheDesktop) {
+    const std::string id = "0a1b2c3d-1111-2222-3333-444455556666";
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "front";
+    std::string release = R"({"releases":[{"id":")" + id + R"(","title":"Wiosna","status":"Official",
+      "artist-credit":[{"name":"Kapela"}],"cover-art-archive":{"front":true},
+      "media":[{"tracks":[{"title":"Jeden"},{"title":"Dwa"},{"title":"Trzy"}]}]}]})";
+    std::filesystem::create_directories(Cddb());
+    InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+    std::string kept;
+    {
+        TLoopbackServer server(Routes({{"/ws/2/discid/", TReply(200, release)},
+                                       {"/release/" + id + "/front-250", TReply(307, "", {"Location: /img/1.jpg"})},
+                                       {"/img/1.jpg", TReply(200, jpeg)}}));
+        Settings("Online=1\nCoverArtUrl=" + server.Url() + "\n", server.Url());
+        Start();
+        Wait(400);
+        ASSERT_TRUE(WaitFor([&] { return !player_->Media().State().artUrl.empty(); }));
+        std::filesystem::path file;
+        for (const auto& entry : std::filesystem::directory_iterator(Cddb()))
+            if (entry.path().extension() == ".jpg") file = entry.path();
+        ASSERT_FALSE(file.empty()) << "kept beside the xmcd file";
+        EXPECT_TRUE(std::filesystem::exists(file.parent_path() / file.stem())) << "the disc's xmcd file";
+        kept = "file://" + file.string();
+        EXPECT_EQ(player_->Media().State().artUrl, kept);
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), jpeg);
+        player_.reset();
+    }
+    Start();  // the server is gone: named and covered from what was kept
+    Wait(400);
+    EXPECT_EQ(Text(Editor(), IdNamesStatus), "");
+    EXPECT_EQ(player_->Media().State().artUrl, kept);
+    player_.reset();
+
+    std::filesystem::create_directories(Home() / "disc");
+    std::ofstream(Home() / "platform.ini") << "[CD]\nDriver=image\nImage=" << (Home() / "disc" / "disc.cue").string() << "\n";
+    std::ofstream(Home() / "disc" / "folder.jpg") << jpeg;
+    Start();
+    Wait(400);
+    EXPECT_EQ(player_->Media().State().artUrl, "file://" + (Home() / "disc" / "folder.jpg").string());
+}
+
+// Names from a CDDB server, or from a release the archive has no front
+// for, ask it for nothing.
+TEST_F(OnlineNamesTest, NoCoverIsAskedForWithoutAFrontInTheArchive) {
+    std::string release = R"({"releases":[{"id":"0a1b2c3d-1111-2222-3333-444455556666","title":"Wiosna",
+      "artist-credit":[{"name":"Kapela"}],"cover-art-archive":{"front":false},
+      "media":[{"tracks":[{"title":"Jeden"},{"title":"Dwa"},{"title":"Trzy"}]}]}]})";
+    TLoopbackServer server(Routes({{"/ws/2/discid/", TReply(200, release)}}));
+    Settings("Online=1\nCoverArtUrl=" + server.Url() + "\n", server.Url());
+    InsertDisc(Disc({"04:10", "03:00", "02:30"}));
+    Start();
+    Wait(400);
+    ASSERT_TRUE(WaitFor([&] { return !Answers().empty() && Text(Editor(), IdNamesStatus).empty(); }));
+    Wait(400);
+    EXPECT_EQ(server.Requests().size(), 1u) << "the names only";
+    EXPECT_EQ(player_->Media().State().artUrl, "");
+}
+
 }  // namespace
