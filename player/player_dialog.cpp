@@ -214,6 +214,7 @@ void TPlayerDialog::ShowNames(BYTE track) {
 // Names stored or offered anew reach the displays of a disc in the drive
 // and the desktop at once.
 void TPlayerDialog::NamesChanged() {
+    if (ShutDownDone) return;  // the editor keeps what was typed last as the windows go
     if (Core_.TrackCount() > 1) {
         ShowNames(Core_.SelectedTrack());
         Display.Transfer();
