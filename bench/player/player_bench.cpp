@@ -19,8 +19,8 @@
 #include "platform/app.h"
 #include "platform/example/example_dialog.h"
 #include "platform/files.h"
-#include "player/player_dialog.h"
-#include "player/player_ids.h"
+#include "player/window/player_dialog.h"
+#include "player/core/player_ids.h"
 
 namespace {
 
