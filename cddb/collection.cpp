@@ -64,7 +64,7 @@ std::optional<TXmcdNames> FindInCollection(const fs::path& folder, const TToc& t
 }
 
 TWriteResult WriteToCollection(const fs::path& folder, const TToc& toc, const TXmcdNames& names,
-                               std::string_view source) {
+                               std::string_view source, const TXmcdDetails& details) {
     fs::path target = folder / DiscIdText(DiscId(toc));
     // The folder may be shared: whatever is under the disc's name that is not
     // a file (a link, a FIFO, a device) may have been put there by someone
@@ -79,7 +79,7 @@ TWriteResult WriteToCollection(const fs::path& folder, const TToc& toc, const TX
         if (!WrittenByUs(*bytes)) return TWriteResult::KeptOthers;
         revision = ReadXmcd(*bytes).Revision + 1;
     }
-    if (!safefile::ReplaceFile(target, WriteXmcd(toc, names, revision, source), {safefile::Links::Refuse}))
+    if (!safefile::ReplaceFile(target, WriteXmcd(toc, names, revision, source, details), {safefile::Links::Refuse}))
         return TWriteResult::Failed;
     return exists ? TWriteResult::Replaced : TWriteResult::Written;
 }

@@ -21,7 +21,7 @@ std::optional<TXmcdNames> FindInCollection(const std::filesystem::path& folder, 
 // file is left as it is.
 enum class TWriteResult { Written, Replaced, KeptOthers, Failed };
 TWriteResult WriteToCollection(const std::filesystem::path& folder, const TToc& toc, const TXmcdNames& names,
-                               std::string_view source = {});
+                               std::string_view source = {}, const TXmcdDetails& details = {});
 
 // Up to MaxFileSize bytes of a regular file; nothing for anything else.
 std::optional<std::string> ReadCapped(const std::filesystem::path& file);

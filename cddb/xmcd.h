@@ -18,6 +18,17 @@ struct TXmcdNames {
     std::string Artist;
     std::string Title;
     std::vector<std::string> Tracks;  // Tracks[0] is track 1
+
+    bool operator==(const TXmcdNames&) const = default;
+};
+
+// What a file may say besides the names: the disc's year ("1999", DYEAR),
+// and whether the names are UTF-8 already, as a names service spelled them.
+struct TXmcdDetails {
+    std::string Year;
+    bool Utf8 = false;
+
+    bool operator==(const TXmcdDetails&) const = default;
 };
 
 struct TXmcdFile {
@@ -47,7 +58,7 @@ TXmcdFile ReadXmcd(std::string_view bytes);
 // so that tools which keep the newer of two entries take it. Names that came
 // from elsewhere (a names service) say where in a comment.
 std::string WriteXmcd(const TToc& toc, const TXmcdNames& names, std::uint32_t revision = 0,
-                      std::string_view source = {});
+                      std::string_view source = {}, const TXmcdDetails& details = {});
 
 // Whether a file was written by WriteXmcd (so replacing it loses nothing
 // another program wrote).

@@ -10,23 +10,27 @@ constexpr std::string_view OurMark = "# Submitted via: Sorvane";
 // Lines stay well under the 256 characters the format allows.
 constexpr std::size_t ValuePerLine = 200;
 
+bool ContinuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 // The value escaped and in UTF-8, as pieces that must not be split: one
 // escape or one character each.
-std::vector<std::string> Pieces(std::string_view text) {
+std::vector<std::string> Pieces(std::string_view text, bool utf8) {
     std::vector<std::string> pieces;
     for (char c : text) {
         if (c == '\\') pieces.emplace_back("\\\\");
         else if (c == '\n') pieces.emplace_back("\\n");
         else if (c == '\t') pieces.emplace_back("\\t");
-        else pieces.push_back(platform::Utf8FromAnsi(std::string_view(&c, 1)));
+        else if (!utf8) pieces.push_back(platform::Utf8FromAnsi(std::string_view(&c, 1)));
+        else if (ContinuesCharacter(c) && !pieces.empty()) pieces.back() += c;
+        else pieces.emplace_back(1, c);
     }
     return pieces;
 }
 
 // KEY=value, continued on further lines with the same key when long.
-void WriteValue(std::string& out, std::string_view key, std::string_view value) {
+void WriteValue(std::string& out, std::string_view key, std::string_view value, bool utf8) {
     std::string line;
-    for (const std::string& piece : Pieces(value)) {
+    for (const std::string& piece : Pieces(value, utf8)) {
         if (line.size() + piece.size() > ValuePerLine) {
             out.append(key).append("=").append(line).append("\n");
             line.clear();
@@ -38,7 +42,8 @@ void WriteValue(std::string& out, std::string_view key, std::string_view value) 
 
 }  // namespace
 
-std::string WriteXmcd(const TToc& toc, const TXmcdNames& names, std::uint32_t revision, std::string_view source) {
+std::string WriteXmcd(const TToc& toc, const TXmcdNames& names, std::uint32_t revision, std::string_view source,
+                      const TXmcdDetails& details) {
     std::string out = "# xmcd\n#\n# Track frame offsets:\n";
     for (std::uint32_t offset : toc.Offsets) out += "#\t" + std::to_string(offset) + "\n";
     out += "#\n# Disc length: " + std::to_string(DiscSeconds(toc)) + " seconds\n#\n";
@@ -46,11 +51,13 @@ std::string WriteXmcd(const TToc& toc, const TXmcdNames& names, std::uint32_t re
     out.append(OurMark).append(" 0.1\n");
     if (!source.empty()) out.append("# Names from: ").append(source).append("\n");
     out += "#\n";
-    WriteValue(out, "DISCID", DiscIdText(DiscId(toc)));
-    WriteValue(out, "DTITLE", names.Artist + " / " + names.Title);
-    out += "DYEAR=\nDGENRE=\n";
+    WriteValue(out, "DISCID", DiscIdText(DiscId(toc)), false);
+    WriteValue(out, "DTITLE", names.Artist + " / " + names.Title, details.Utf8);
+    WriteValue(out, "DYEAR", details.Year, false);
+    out += "DGENRE=\n";
     for (std::size_t i = 0; i < toc.Offsets.size(); ++i)
-        WriteValue(out, "TTITLE" + std::to_string(i), i < names.Tracks.size() ? names.Tracks[i] : std::string());
+        WriteValue(out, "TTITLE" + std::to_string(i), i < names.Tracks.size() ? names.Tracks[i] : std::string(),
+                   details.Utf8);
     out += "EXTD=\n";
     for (std::size_t i = 0; i < toc.Offsets.size(); ++i) out += "EXTT" + std::to_string(i) + "=\n";
     out += "PLAYORDER=\n";

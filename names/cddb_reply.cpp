@@ -101,6 +101,8 @@ std::optional<TCandidate> ReadCddbReadReply(std::string_view body, const std::st
     if (year.size() == 4 && std::all_of(year.begin(), year.end(), [](char c) { return c >= '0' && c <= '9'; }))
         answer.Year = year;
     answer.Where = category;
+    answer.Kept = file.Names;
+    answer.KeptDetails.Year = answer.Year;
     return answer;
 }
 

@@ -46,19 +46,43 @@ const json* DiscMedium(const json& release, const std::string& discId, std::size
     return nullptr;
 }
 
+// A name is one line: a control character becomes a space. The parser
+// has checked that the text is UTF-8.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return text;
+}
+
+// "cover-art-archive": {"front": true, ...}
+bool HasFront(const json& release) {
+    if (!release.is_object()) return false;
+    auto archive = release.find("cover-art-archive");
+    if (archive == release.end() || !archive->is_object()) return false;
+    auto front = archive->find("front");
+    return front != archive->end() && front->is_boolean() && front->get<bool>();
+}
+
 TCandidate ReadRelease(const json& release, const json& medium) {
     TCandidate answer;
     answer.Source = TSource::MusicBrainz;
-    answer.Artist = ClosestAnsi(CreditedArtist(release));
-    answer.Title = ClosestAnsi(Text(release, "title"));
+    answer.KeptDetails.Utf8 = true;
+    answer.Kept.Artist = OneLine(CreditedArtist(release));
+    answer.Kept.Title = OneLine(Text(release, "title"));
+    answer.Artist = ClosestAnsi(answer.Kept.Artist);
+    answer.Title = ClosestAnsi(answer.Kept.Title);
     std::string date = Text(release, "date");
     if (date.size() >= 4 && std::all_of(date.begin(), date.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }))
         answer.Year = date.substr(0, 4);
+    answer.KeptDetails.Year = answer.Year;
     answer.Where = ClosestAnsi(Text(release, "country"));
+    answer.ReleaseId = Text(release, "id");
+    answer.HasFrontCover = HasFront(release);
     for (const json& track : Array(medium, "tracks")) {
         std::string title = Text(track, "title");
         // Older replies give only the recording's title.
         if (title.empty() && track.is_object() && track.contains("recording")) title = Text(track["recording"], "title");
+        answer.Kept.Tracks.push_back(OneLine(title));
         answer.Tracks.push_back(ClosestAnsi(title));
     }
     return answer;
@@ -99,6 +123,7 @@ std::vector<TCandidate> ReadMusicBrainzReply(std::string_view body, const std::s
         // A medium may list a data track the drive's table of contents
         // leaves out: the fields follow the disc's own tracks.
         answer.Tracks.resize(trackCount);
+        answer.Kept.Tracks.resize(trackCount);
         (Text(release, "status") == "Official" ? official : others).push_back(std::move(answer));
     }
     official.insert(official.end(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));

@@ -18,6 +18,7 @@ namespace names {
 struct TLookupSettings {
     std::string MusicBrainzUrl = "https://musicbrainz.org";
     std::string CddbUrl = "https://gnudb.gnudb.org/~cddb/cddb.cgi";
+    std::string CoverArtUrl = "https://coverartarchive.org";
     std::string CddbUser;  // an e-mail address; without one the CDDB server is not asked
     std::string Program = "Sorvane";
     std::string Version;

@@ -31,6 +31,8 @@ struct MediaState {
     int64_t lengthUs = 0;  // 0: unknown
     // Windows ANSI texts; an empty one is left out.
     std::string title, album, artist;
+    // The item's picture as a file:// URL; empty: none.
+    std::string artUrl;
 
     // Where the current item is; read by the desktop when it asks, never
     // announced as a change of its own.

@@ -9,7 +9,7 @@
 #include "platform/command_line.h"
 #include "platform/single_instance.h"
 #include "platform/user_folders.h"
-#include "player/player_dialog.h"
+#include "player/window/player_dialog.h"
 #include "suite/identity.h"
 
 int main(int argc, char** argv) {

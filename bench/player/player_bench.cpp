@@ -15,8 +15,8 @@
 #include "cdaudio/testing/test_drive.h"
 #include "platform/app.h"
 #include "platform/example/example_dialog.h"
-#include "player/player_dialog.h"
-#include "player/player_ids.h"
+#include "player/window/player_dialog.h"
+#include "player/core/player_ids.h"
 
 namespace {
 

@@ -101,6 +101,7 @@ QVariantMap DBusMediaRemote::PlayerProperties(const MediaState& state) const {
         if (!state.title.empty()) metadata.insert(QStringLiteral("xesam:title"), detail::ToQt(state.title));
         if (!state.album.empty()) metadata.insert(QStringLiteral("xesam:album"), detail::ToQt(state.album));
         if (!state.artist.empty()) metadata.insert(QStringLiteral("xesam:artist"), QStringList{detail::ToQt(state.artist)});
+        if (!state.artUrl.empty()) metadata.insert(QStringLiteral("mpris:artUrl"), QString::fromUtf8(state.artUrl));
     }
     return {
         {QStringLiteral("PlaybackStatus"), QLatin1String(PlaybackName(state.playback))},

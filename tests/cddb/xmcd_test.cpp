@@ -112,6 +112,27 @@ TEST(XmcdWriter, WritesWhatTheReaderReadsBack) {
     EXPECT_EQ(file.Names.Tracks, names.Tracks);
 }
 
+// Names a service gave in UTF-8 are kept as they are, with the year; a long
+// one is continued between characters, never inside one.
+TEST(XmcdWriter, KeepsAServicesUtf8SpellingAndYear) {
+    cddb::TToc toc{{150, 18000}, 50000};
+    std::string long_ = "";
+    for (int i = 0; i < 150; ++i) long_ += "\xC5\x91";  // 300 bytes of "ő"
+    TXmcdNames names{"\xC3\x9Cn\xC3\xAF \xC5\x91", "Title", {long_, "b"}};
+    std::string bytes = cddb::WriteXmcd(toc, names, 0, "MusicBrainz", {"1999", true});
+    EXPECT_NE(bytes.find("DTITLE=\xC3\x9Cn\xC3\xAF \xC5\x91 / Title\n"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("DYEAR=1999\n"), std::string::npos);
+    std::string continued;
+    for (std::size_t start = 0, end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = bytes.substr(start, end - start);
+        if (!line.starts_with("TTITLE0=")) continue;
+        EXPECT_EQ(line.size() % 2, 0u) << "\"TTITLE0=\" and whole two-byte characters";
+        continued += line.substr(8);
+    }
+    EXPECT_EQ(continued, long_);
+    EXPECT_NE(cddb::WriteXmcd(toc, names).find("DYEAR=\n"), std::string::npos) << "no year: empty, as before";
+}
+
 TEST(XmcdWriter, OurFilesAreToldFromOthers) {
     EXPECT_TRUE(cddb::WrittenByUs(cddb::WriteXmcd({{150, 900}, 2000}, {})));
     EXPECT_FALSE(cddb::WrittenByUs(Typical));

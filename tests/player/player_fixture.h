@@ -17,7 +17,7 @@
 #include "cdaudio/testing/test_drive.h"
 #include "platform/files.h"
 #include "platform/harness.h"
-#include "player/player_dialog.h"
+#include "player/window/player_dialog.h"
 #include "tests/common/program_fixture.h"
 #include "titledb/title_database.h"
 

@@ -18,9 +18,9 @@
 #include "platform/combo_box.h"
 #include "platform/files.h"
 #include "platform/harness.h"
-#include "player/about_dialog.h"
-#include "player/player_dialog.h"
-#include "player/player_ids.h"
+#include "player/window/about_dialog.h"
+#include "player/window/player_dialog.h"
+#include "player/core/player_ids.h"
 
 namespace {
 

@@ -1,8 +1,0 @@
-#include "player/suggested_names.h"
-
-#include "player/cd_text_names.h"
-
-std::optional<TDiscNames> SuggestedNames(const TCddbNames& cddb, TCdAudio& cd, BYTE trackCount) {
-    if (auto names = cddb.Names()) return names;
-    return CdTextNames(cd, trackCount);
-}

@@ -1,0 +1,98 @@
+#include <fstream>
+#include <sstream>
+
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+#include "player/core/player_ids.h"
+#include "tests/player/player_fixture.h"
+
+using namespace player;
+
+namespace {
+
+TEST_F(PlayerTest, StartsWithoutADisc) {
+    auto disc = Tracks(2);
+    disc.disc = cdaudio::SimDisc::DiscState::None;
+    InsertDisc(disc);
+    Start();
+    Wait(1000);
+    EXPECT_EQ(Caption(), "Sorvane") << "the first mode seen equals the start value";
+    EXPECT_EQ(Text(IdPositionTime), "00:00");
+    EXPECT_EQ(Text(IdPositionTrack), "00");
+    for (int id : {IdDiscLength, IdTrackCount, IdTrackLength, IdSelectedTrack, IdStatusLine1, IdStatusLine2})
+        EXPECT_EQ(Text(id), "") << id;
+    EXPECT_TRUE(h_.MessageBoxes().empty());
+}
+
+TEST_F(PlayerTest, NoSettingsGiveDefaultsAndExitWritesAllFourKeys) {
+    std::filesystem::remove(Home() / "SORVAN.INI");  // not even the fixture's answer about names
+    InsertDisc(Tracks(3));
+    TPlayerDialog& player = Start();
+    RECT rect;
+    GetWindowRect(player.Handle(), &rect);
+    EXPECT_EQ(rect.left, 30);
+    EXPECT_EQ(rect.top, 100);
+    EXPECT_EQ(Text(IdIntroLength), "05");
+    EXPECT_FALSE(std::filesystem::exists(Home() / "SORVAN.INI"));
+    Press(IdExit);
+    EXPECT_FALSE(IsWindow(player.Handle()));
+    std::ifstream in(Home() / "SORVAN.INI");
+    std::stringstream text;
+    text << in.rdbuf();
+    // The main window's four keys, then the volume panel's three as it goes.
+    EXPECT_EQ(text.str(),
+              "[Sorvane]\r\nIntro length=5\r\nShow volumedialog=0\r\nXPosition=30\r\nYPosition=100\r\n"
+              "Lock L/R vol=1\r\nXPosVolume=528\r\nYPosVolume=100\r\n");
+}
+
+TEST_F(PlayerTest, SettingsAreReadBack) {
+    WritePrivateProfileString("Sorvane", "XPosition", "200", "SORVAN.INI");
+    WritePrivateProfileString("Sorvane", "YPosition", "150", "SORVAN.INI");
+    WritePrivateProfileString("Sorvane", "Intro length", "12", "SORVAN.INI");
+    InsertDisc(Tracks(3));
+    TPlayerDialog& player = Start();
+    RECT rect;
+    GetWindowRect(player.Handle(), &rect);
+    EXPECT_EQ(rect.left, 200);
+    EXPECT_EQ(rect.top, 150);
+    EXPECT_EQ(Text(IdIntroLength), "12");
+}
+
+TEST_F(PlayerTest, StartUpFailuresAreToldAndThePlayerGoesOn) {
+    std::filesystem::remove(Home() / "SORVAND.FON");
+    cdaudio::UninstallDrive();  // no CD device at all
+    Start();
+    ASSERT_EQ(h_.MessageBoxes().size(), 2u);
+    EXPECT_EQ(h_.MessageBoxes()[0].text, "Can't find SORVAND.FON");
+    EXPECT_EQ(h_.MessageBoxes()[0].owner, 0u);
+    EXPECT_EQ(h_.MessageBoxes()[1].text, "Error accessing CD drive!\r\nAnother application may\r\nbe using the CD drive");
+    EXPECT_EQ(h_.MessageBoxes()[1].owner, player_->Handle());
+    for (const auto& box : h_.MessageBoxes()) {
+        EXPECT_EQ(box.caption, "Sorvane");
+        EXPECT_EQ(box.type, MB_OK | MB_ICONSTOP);
+    }
+    Wait(1000);
+    Press(IdPlay);  // commands fail quietly or with their own message
+    EXPECT_EQ(h_.MessageBoxes().back().text, "Can't start playing");
+}
+
+TEST_F(PlayerTest, EjectIsGreyedWhenTheDriveCannotEject) {
+    auto disc = Tracks(2);
+    disc.canEject = false;
+    InsertDisc(disc);
+    Start();
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(player_->Handle(), IdEject)));
+}
+
+TEST_F(PlayerTest, HelpOpensTheGuideAndExitLetsItGo) {
+    InsertDisc(Tracks(2));
+    Start();
+    Press(IdHelp);
+    Press(IdExit);
+    ASSERT_EQ(h_.HelpCalls().size(), 2u);
+    EXPECT_EQ(h_.HelpCalls()[0].file, "SORVAN.HLP");
+    EXPECT_EQ(h_.HelpCalls()[0].command, 3u);  // the index
+    EXPECT_EQ(h_.HelpCalls()[1].command, 2u);  // no longer needed
+}
+
+}  // namespace
