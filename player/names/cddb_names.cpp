@@ -7,27 +7,6 @@
 #include "platform/profile.h"
 #include "player/core/player_ids.h"
 
-namespace {
-
-constexpr std::size_t FieldLimit = 40;
-
-// One line of the editor: a newline or TAB a CDDB value may hold becomes a
-// space, and the text is cut to what a field takes.
-std::string FieldText(const std::string& text) {
-    std::string line = text.substr(0, FieldLimit);
-    for (char& c : line)
-        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-    return line;
-}
-
-TOfferedNames FieldTexts(const cddb::TXmcdNames& names) {
-    TOfferedNames fields{FieldText(names.Artist), FieldText(names.Title), {}};
-    for (const std::string& track : names.Tracks) fields.Tracks.push_back(FieldText(track));
-    return fields;
-}
-
-}  // namespace
-
 // The drive counts MSF addresses from the start of the program area: track 1
 // of a usual disc starts at 00:00:00. CDDB counts from the start of the disc,
 // 2 seconds (150 frames) of lead-in earlier. The lead-out is where the disc's

@@ -13,22 +13,6 @@
 
 namespace {
 
-constexpr std::size_t FieldLimit = 40;
-
-// One line of a field: cut to what a slot holds, nothing that breaks it.
-std::string FieldText(const std::string& text) {
-    std::string line = text.substr(0, FieldLimit);
-    for (char& c : line)
-        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-    return line;
-}
-
-TOfferedNames FieldTexts(const names::TCandidate& answer) {
-    TOfferedNames names{FieldText(answer.Artist), FieldText(answer.Title), {}};
-    for (const std::string& track : answer.Tracks) names.Tracks.push_back(FieldText(track));
-    return names;
-}
-
 const std::string* OfferedName(const TOfferedNames& offer, unsigned slot, unsigned trackSlots) {
     if (slot == 0) return &offer.Title;
     if (slot == trackSlots + 1) return &offer.Artist;

@@ -11,3 +11,15 @@ struct TOfferedNames {
     std::string Title;
     std::vector<std::string> Tracks;  // Tracks[0] is track 1
 };
+
+// One line of a field: a newline or TAB a source's value may hold becomes a
+// space, and the text is cut to what a slot takes.
+std::string FieldText(const std::string& text);
+
+// Any source's artist, title and track names, each made a field's line.
+template <class TNames>
+TOfferedNames FieldTexts(const TNames& names) {
+    TOfferedNames fields{FieldText(names.Artist), FieldText(names.Title), {}};
+    for (const std::string& track : names.Tracks) fields.Tracks.push_back(FieldText(track));
+    return fields;
+}

@@ -1,0 +1,14 @@
+#include "player/names/offered_names.h"
+
+namespace {
+
+constexpr std::size_t FieldLimit = 40;
+
+}  // namespace
+
+std::string FieldText(const std::string& text) {
+    std::string line = text.substr(0, FieldLimit);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return line;
+}
