@@ -1,11 +1,5 @@
 #include "player/names/offered_names.h"
 
-namespace {
-
-constexpr std::size_t FieldLimit = 40;
-
-}  // namespace
-
 std::string FieldText(const std::string& text) {
     std::string line = text.substr(0, FieldLimit);
     for (char& c : line)

@@ -2,6 +2,7 @@
 // CD-Text, a CDDB file), offered in the editor before the user types any.
 // Texts are Windows-1252, at most 40 characters each, as the editor holds them.
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@ struct TOfferedNames {
     std::string Title;
     std::vector<std::string> Tracks;  // Tracks[0] is track 1
 };
+
+// The most characters a slot holds.
+constexpr std::size_t FieldLimit = 40;
 
 // One line of a field: a newline or TAB a source's value may hold becomes a
 // space, and the text is cut to what a slot takes.
