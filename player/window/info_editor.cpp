@@ -13,7 +13,6 @@ constexpr int IdPrev = 120;
 constexpr int IdTrackNumber = 200;
 constexpr int IdArtist = 300;
 constexpr int IdTitle = 400;
-constexpr int FieldLimit = 40;
 constexpr int IdNamesStatus = 105;
 constexpr int IdAnswers = 106;
 constexpr int IdAddToMusicBrainz = 107;
