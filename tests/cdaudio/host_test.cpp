@@ -48,7 +48,7 @@ public:
 // server does, and keeps the sector numbers it was given.
 class StallingOutput : public AudioOutput {
 public:
-    void Write(const int16_t* samples, size_t frames) override {
+    void Write(const int16_t* samples, size_t frames, uint64_t) override {
         std::unique_lock lock(mutex_);
         ++writesStarted_;
         changed_.notify_all();
@@ -83,11 +83,11 @@ TEST(CdAudioPump, AStalledOutputLosesTheStaleBacklogAndNeverHoldsUpTheEngine) {
     StallingOutput output;
     constexpr uint32_t kBacklog = 30, kRun = 10, kEnd = 200;
     AudioPump pump(driver, output, AudioPump::Mode::Threaded, kBacklog);
-    pump.Push(0, kRun, 0xFFFFFFFF);
+    pump.Push(0, kRun);
     output.WaitForFirstWrite();
     // The output is stuck in its first write; every later range still goes
     // into the queue at once (a Push that waited would hang this test).
-    for (uint32_t from = kRun; from < kEnd; from += kRun) pump.Push(from, from + kRun, 0xFFFFFFFF);
+    for (uint32_t from = kRun; from < kEnd; from += kRun) pump.Push(from, from + kRun);
     output.Release();
     ASSERT_TRUE(Eventually([&] {
         auto sectors = output.Sectors();
