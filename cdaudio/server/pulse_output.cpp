@@ -52,7 +52,7 @@ constexpr const char* PulseLibrary = "libpulse.so.0";
     F(pa_context_connect) F(pa_context_disconnect) F(pa_context_errno) F(pa_context_get_state)                 \
     F(pa_context_new_with_proplist) F(pa_context_set_state_callback) F(pa_context_unref) F(pa_gettimeofday)    \
     F(pa_operation_unref) F(pa_proplist_free) F(pa_proplist_new) F(pa_proplist_sets) F(pa_strerror)            \
-    F(pa_stream_connect_playback) F(pa_stream_cork) F(pa_stream_disconnect) F(pa_stream_flush)                 \
+    F(pa_stream_connect_playback) F(pa_stream_cork) F(pa_stream_disconnect) F(pa_stream_drain) F(pa_stream_flush) \
     F(pa_stream_get_latency) F(pa_stream_get_state) F(pa_stream_new_with_proplist) F(pa_stream_proplist_update) \
     F(pa_stream_set_state_callback) F(pa_stream_set_underflow_callback) F(pa_stream_set_write_callback)        \
     F(pa_stream_trigger) F(pa_stream_unref) F(pa_stream_update_timing_info) F(pa_stream_writable_size)         \
@@ -240,7 +240,12 @@ public:
         Lock lock(loop_);
         if (!Alive() || run != run_) return;
         drained_ = true;
+        // Started even when shorter than what the stream waits for, and
+        // played out to the end: PipeWire otherwise keeps back the last
+        // piece smaller than its cycle.
         Unref(pa_stream_trigger(stream_, nullptr, nullptr));
+        drainedRun_ = run;
+        Unref(pa_stream_drain(stream_, &Connection::PlayedOut, this));
     }
 
     void SetTitle(const std::string& title) {
@@ -271,6 +276,11 @@ private:
         pa_threaded_mainloop_signal(static_cast<Connection*>(self)->loop_, 0);
     }
     static void RanDry(pa_stream*, void* self) { static_cast<Connection*>(self)->ranDry_ = true; }
+    // PulseAudio tells of a drained stream so, not always as running dry.
+    static void PlayedOut(pa_stream*, int success, void* self) {
+        auto* connection = static_cast<Connection*>(self);
+        if (success && connection->drainedRun_ == connection->run_) connection->ranDry_ = true;
+    }
     static void TimedOut(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
         auto* connection = static_cast<Connection*>(self);
         connection->timedOut_ = true;
@@ -362,6 +372,7 @@ private:
     bool held_ = false;
     bool timingUnknown_ = false;
     bool drained_ = false;    // the run's last samples are written
+    uint64_t drainedRun_ = 0;
     bool ranDry_ = false;     // the server said the stream ran out (its loop thread sets it)
 };
 

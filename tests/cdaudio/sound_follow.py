@@ -14,8 +14,8 @@ Noise has no two places alike, so every stretch of the recording names the
 one place of the disc it came from: a block that does not go on where the
 one before ended is a skip (it goes on later) or a repeat (earlier).
 
-  sound_follow.py record OUT TIMES SOURCE   records SOURCE (a monitor) with
-      parec into OUT until ended by SIGTERM; TIMES gets one line per piece
+  sound_follow.py record OUT TIMES SOURCE [MS]   records SOURCE (a monitor)
+      with parec, asking for MS of latency (10), into OUT until ended by SIGTERM; TIMES gets one line per piece
       read: the monotonic clock in microseconds, and the bytes recorded.
   sound_follow.py first-sound RECORDING TIMES US...   for each moment given
       (monotonic microseconds, as the commands were sent), how many
@@ -122,9 +122,9 @@ def follow(image, recording):
     print(f"gaps: {len(gaps)} " + " ".join(f"{at}:{n}" for at, n in gaps))
 
 
-def record(out, times, source):
+def record(out, times, source, latency_ms):
     parec = subprocess.Popen(["parec", "-d", source, "--raw", "--format=s16le", "--channels=2", "--rate=44100",
-                              "--latency-msec=10"], stdout=subprocess.PIPE)
+                              f"--latency-msec={latency_ms}"], stdout=subprocess.PIPE)
     signal.signal(signal.SIGTERM, lambda *_: parec.terminate())
     recorded = 0
     with open(out, "wb") as audio, open(times, "w") as log:
@@ -160,8 +160,8 @@ def first_sound(recording, times, moments):
 
 
 def main(argv):
-    if len(argv) == 5 and argv[1] == "record":
-        record(argv[2], argv[3], argv[4])
+    if len(argv) in (5, 6) and argv[1] == "record":
+        record(argv[2], argv[3], argv[4], argv[5] if len(argv) == 6 else "10")
         return 0
     if len(argv) >= 5 and argv[1] == "first-sound":
         with open(argv[2], "rb") as recording, open(argv[3]) as times:

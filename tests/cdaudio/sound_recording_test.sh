@@ -42,6 +42,7 @@ fail() {
   echo "FAIL ($kind): $*"
   echo "--- followed"; cat "$root/followed.txt" 2>/dev/null
   echo "--- device server log"; cat "$log" 2>/dev/null
+  echo "--- sound server log"; grep -a -i 'latency\|underrun\|rewind' "$sound_log" 2>/dev/null | tail -15
   exit 1
 }
 
@@ -49,7 +50,7 @@ $follow image "$root" 12 15 || fail "cannot write the disc image"
 printf '[CD]\nDriver=image\nImage=%s\nOutput=auto\n' "$root/disc.cue" >"$SORVANE_HOME/platform.ini"
 start_sound_server "$kind" sorvtest || fail "the sound server did not start"
 
-$follow record "$root/heard.raw" "$root/times.txt" sorvtest.monitor &
+$follow record "$root/heard.raw" "$root/times.txt" sorvtest.monitor 10 &
 recorder=$!
 recorded() { awk 'END { print $2 + 0 }' "$root/times.txt" 2>/dev/null || echo 0; }
 recording() { [ "$(recorded)" -gt 0 ]; }

@@ -3,6 +3,10 @@
 # the samples played. Sourced after process_waits.sh, with $root set to the
 # run's folder and XDG_RUNTIME_DIR inside it.
 #   start_sound_server pulseaudio|pipewire SINK   sets sound_pids and sound_log
+# PulseAudio's sink renders no stretch twice: a monitor gives out what the
+# sink renders, and cannot take it back when the sink renders it again (as
+# the sound server does to start, stop or hold a stream at once), so with
+# rewinds the recording would hold sound the device never played.
 # PipeWire runs as a desktop has it: pipewire, WirePlumber and
 # pipewire-pulse, on a private session bus, its graph clocked at 44.1 kHz.
 sound_pids=()
@@ -22,7 +26,7 @@ start_sound_server() {
   sound_log=$root/$kind.log
   if [ "$kind" = pulseaudio ]; then
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr --log-level=debug \
-      -L "module-null-sink sink_name=$sink rate=44100 format=s16le channels=2" \
+      -L "module-null-sink sink_name=$sink rate=44100 format=s16le channels=2 norewinds=1" \
       -L "module-native-protocol-unix auth-anonymous=1" >"$sound_log" 2>&1 &
     sound_pids+=($!)
     within 30 pactl info >/dev/null 2>&1 || return 1
