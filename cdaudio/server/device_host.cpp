@@ -116,7 +116,10 @@ void DeviceHost::FollowPlay(DWORD modeBefore, uint32_t positionBefore) {
         bool goesOn = wasOn && position == positionBefore && handedTo_ >= position &&
                       handedTo_ <= engine_.PlayEndFrame();
         if (goesOn) {
-            if (held_) output_->Hold(false);
+            if (held_) {
+                output_->Hold(false);
+                playClock_.Skip((heldIntoSectorUs_ + 999) / 1000);
+            }
         } else {
             pump_->Restart();
             handedTo_ = position;
@@ -129,6 +132,7 @@ void DeviceHost::FollowPlay(DWORD modeBefore, uint32_t positionBefore) {
     if (engine_.Mode() == MCI_MODE_PAUSE) {
         if (modeBefore == MCI_MODE_PLAY) {
             held_ = true;
+            heldIntoSectorUs_ = engine_.TimeIntoSectorUs();
             output_->Hold(true);
         }
         return;

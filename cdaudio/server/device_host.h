@@ -137,7 +137,7 @@ private:
     uint32_t handedTo_ = 0;      // first sector of the running play not yet handed to the pump
     uint32_t headStartTo_ = 0;   // where the running play's head start ends
     bool held_ = false;          // paused with the output holding what it had
-    uint32_t heldAt_ = 0;
+    uint64_t heldIntoSectorUs_ = 0;  // how far into its sector the sound was held
     DWORD titledTrack_ = 0;      // the track the output was last told of
     bool stopping_ = false;
     std::condition_variable trayWake_;

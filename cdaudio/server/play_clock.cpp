@@ -6,30 +6,32 @@
 
 namespace cdaudio {
 
+// Frames heard count up in whole milliseconds begun, so that the last
+// sample of a play heard is the millisecond its end falls in: the engine
+// ends a play at the first whole millisecond past its length.
 uint64_t PlayClock::Now(uint64_t monotonicMs, const std::optional<HeardCount>& heard) {
     if (!started_) {
         started_ = true;
-        nowUs_ = monotonicMs * 1000;
-        anchorUs_ = nowUs_;
+        nowMs_ = anchorMs_ = monotonicMs;
         anchorMonotonicMs_ = monotonicMs;
     }
     if (heard) {
+        // A new count began after the last reading (a flush on a command,
+        // a new connection), so what it counted all comes after that reading.
         if (origin_ != heard->origin) {
             origin_ = heard->origin;
-            anchorUs_ = nowUs_;
-            anchorFrames_ = heard->frames;
+            anchorMs_ = nowMs_;
         }
-        uint64_t frames = heard->frames > anchorFrames_ ? heard->frames - anchorFrames_ : 0;
-        nowUs_ = std::max(nowUs_, anchorUs_ + frames * 1'000'000 / kSampleRate);
+        nowMs_ = std::max(nowMs_, anchorMs_ + (heard->frames * 1000 + kSampleRate - 1) / kSampleRate);
     } else {
         if (origin_ || monotonicMs < anchorMonotonicMs_) {
             origin_.reset();
-            anchorUs_ = nowUs_;
+            anchorMs_ = nowMs_;
             anchorMonotonicMs_ = monotonicMs;
         }
-        nowUs_ = std::max(nowUs_, anchorUs_ + (monotonicMs - anchorMonotonicMs_) * 1000);
+        nowMs_ = std::max(nowMs_, anchorMs_ + (monotonicMs - anchorMonotonicMs_));
     }
-    return nowUs_ / 1000;
+    return nowMs_;
 }
 
 }  // namespace cdaudio

@@ -17,16 +17,21 @@ class PlayClock {
 public:
     // Milliseconds; never goes back.
     uint64_t Now(uint64_t monotonicMs, const std::optional<HeardCount>& heard);
+    // Moves the time on at once: a play that goes on from the start of the
+    // sector its sound is inside catches up with the sound.
+    void Skip(uint64_t ms) {
+        nowMs_ += ms;
+        anchorMs_ += ms;
+    }
     // Whether the output's clock led at the last call.
     bool HeardLeads() const { return origin_.has_value(); }
 
 private:
     bool started_ = false;
-    uint64_t nowUs_ = 0;
-    // The source's reading when nowUs_ was last anchored to it.
-    uint64_t anchorUs_ = 0;
+    uint64_t nowMs_ = 0;
+    // The time, and the source's reading, when it was last anchored to it.
+    uint64_t anchorMs_ = 0;
     uint64_t anchorMonotonicMs_ = 0;
-    uint64_t anchorFrames_ = 0;
     std::optional<uint64_t> origin_;  // the heard count's, while it leads
 };
 
