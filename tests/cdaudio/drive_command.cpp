@@ -1,8 +1,9 @@
 // A test's hand on the shared drive: one device instance kept open, one
 // command per line of standard input ("play T" from the start of track T,
-// "resume", "pause", "stop"), each answered on standard output with the
-// monotonic clock's reading just before the command went out, in
-// microseconds, and the command's result: "sent 123456 0". Sound tests set
+// "resume", "pause", "stop", "where"), each answered on standard output with
+// the monotonic clock's reading just before the command went out, in
+// microseconds, and the command's result: "sent 123456 0"; "where" adds the
+// position the device shows, in sectors from the start of the disc. Sound tests set
 // it beside a recording of the sound server, to see what followed which
 // command and how soon.
 #include <time.h>
@@ -59,7 +60,21 @@ int main() {
         } else if (verb == "stop") {
             result = mciSendCommand(device, MCI_STOP, MCI_WAIT, &generic);
         }
-        std::printf("sent %lld %u\n", at, result);
+        long long sectors = -1;
+        if (verb == "where") {
+            format.dwTimeFormat = MCI_FORMAT_MSF;
+            mciSendCommand(device, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, &format);
+            MCI_STATUS_PARMS status;
+            status.dwItem = MCI_STATUS_POSITION;
+            at = MonotonicUs();
+            result = mciSendCommand(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT, &status);
+            sectors = (MCI_MSF_MINUTE(status.dwReturn) * 60LL + MCI_MSF_SECOND(status.dwReturn)) * 75 +
+                      MCI_MSF_FRAME(status.dwReturn);
+            format.dwTimeFormat = MCI_FORMAT_TMSF;
+            mciSendCommand(device, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, &format);
+        }
+        if (sectors >= 0) std::printf("sent %lld %u %lld\n", at, result, sectors);
+        else std::printf("sent %lld %u\n", at, result);
         std::fflush(stdout);
     }
     MCI_GENERIC_PARMS close;

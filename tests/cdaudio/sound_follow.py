@@ -20,6 +20,10 @@ one before ended is a skip (it goes on later) or a repeat (earlier).
   sound_follow.py first-sound RECORDING TIMES US...   for each moment given
       (monotonic microseconds, as the commands were sent), how many
       milliseconds later the first sound after it was captured.
+  sound_follow.py ear BIN RECORDING TIMES US:SECTOR...   for each moment
+      and the position the display showed then (sectors from the start of
+      the disc), how many milliseconds the display was ahead of what was
+      captured at that moment (negative: behind).
 """
 import os
 import random
@@ -159,7 +163,34 @@ def first_sound(recording, times, moments):
         print(f"first sound after {moment}: {(captured - moment) / 1000:.1f} ms")
 
 
+def captured_index(pieces, moment):
+    """The byte of the recording captured at a moment."""
+    for at, count in pieces:
+        if at >= moment:
+            return max(0, count - (at - moment) * 44100 // 1_000_000 * FRAME)
+    return None
+
+
+def ear(image, recording, times, pairs):
+    pieces = [tuple(map(int, line.split())) for line in times]
+    for pair in pairs:
+        moment, sector = map(int, pair.split(":"))
+        r = captured_index(pieces, moment)
+        needle = recording[r:r + NEEDLE] if r is not None else b""
+        place = image.find(needle) if len(needle) == NEEDLE and needle.strip(b"\0") else -1
+        while place >= 0 and place % FRAME:
+            place = image.find(needle, place + 1)
+        if place < 0:
+            print(f"display ahead at {moment}: unknown")
+            continue
+        print(f"display ahead at {moment}: {(sector * SECTOR - place // FRAME) * 1000 / 44100:.1f} ms")
+
+
 def main(argv):
+    if len(argv) >= 6 and argv[1] == "ear":
+        with open(argv[2], "rb") as image, open(argv[3], "rb") as recording, open(argv[4]) as times:
+            ear(image.read(), recording.read(), times.read().splitlines(), argv[5:])
+        return 0
     if len(argv) in (5, 6) and argv[1] == "record":
         record(argv[2], argv[3], argv[4], argv[5] if len(argv) == 6 else "10")
         return 0
