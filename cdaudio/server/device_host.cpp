@@ -138,7 +138,12 @@ void DeviceHost::FollowPlay(DWORD modeBefore, uint32_t positionBefore) {
         return;
     }
     bool ranToItsEnd = modeBefore == MCI_MODE_PLAY && position == engine_.PlayEndFrame();
-    if (!ranToItsEnd) pump_->Restart();
+    if (!ranToItsEnd) {
+        // A stopped stream is held, so the sound server has nothing to do
+        // for it until the next play.
+        pump_->Restart();
+        output_->Hold(true);
+    }
     finishing_ = ranToItsEnd;
     held_ = false;
 }
