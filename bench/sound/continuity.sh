@@ -9,7 +9,8 @@
 # Prints skips, repeats and gaps per 10 s, the sound server's underruns, the
 # time from each command to its first sound, how far the display was ahead of
 # what was heard, and the sound server's processor time and wake-ups per
-# second of steady play, then the same cost for paplay playing the same audio.
+# second of steady play (recorded, then not), then the same cost for paplay
+# playing the same audio.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tests=$here/../../tests/cdaudio
@@ -60,7 +61,8 @@ send() {
   [ "$result" = 0 ] || die "$1 failed with error $result"
   last_at=$at last_sectors=${sectors:-}
 }
-# The sound server's processes: processor time (ms) and context switches.
+# The sound server's processes: processor time (ms) and wake-ups (the times
+# its threads went to sleep and were woken, not those another took the core).
 server_pids() {
   # PipeWire's: pipewire and pipewire-pulse (after the bus and WirePlumber).
   if [ "$kind" = pulseaudio ]; then echo "${sound_pids[0]}"; else echo "${sound_pids[1]} ${sound_pids[3]}"; fi
@@ -69,7 +71,7 @@ cost() {
   local ticks=0 switches=0 pid
   for pid in $(server_pids); do
     ticks=$((ticks + $(awk '{ print $14 + $15 }' "/proc/$pid/stat")))
-    switches=$((switches + $(cat /proc/$pid/task/*/status | awk '/ctxt_switches/ { s += $2 } END { print s }')))
+    switches=$((switches + $(cat /proc/$pid/task/*/status | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s }')))
   done
   echo "$((ticks * 1000 / $(getconf CLK_TCK))) $switches"
 }
@@ -124,16 +126,23 @@ $follow first-sound "$root/heard.raw" "$root/times.txt" "${starts[@]}" |
 $follow ear "$root/disc.bin" "$root/heard.raw" "$root/times.txt" "${ears[@]}" |
   awk '{ v = $(NF - 1) + 0; if ($(NF) == "ms") { n++; s += v; if (v > mx || n == 1) mx = v; if (v < mn || n == 1) mn = v } }
        END { if (n) printf "display ahead of the ear: mean %.1f ms, %.1f to %.1f ms over %d readings\n", s / n, mn, mx, n }'
-echo "sound server while we play: $(awk -v c=$((cpu1 - cpu0)) -v w=$((switches1 - switches0)) -v s="$played_s" \
+echo "sound server while we play, recorded: $(awk -v c=$((cpu1 - cpu0)) -v w=$((switches1 - switches0)) -v s="$played_s" \
   'BEGIN { printf "%.2f ms of processor and %.0f wake-ups a second", c / s, w / s }')"
 
-# The same audio through paplay, for the sound server's cost beside a peer,
-# with the monitor recorded the same way meanwhile.
-"$bin/sorvane-cdstatus" stop >/dev/null 2>&1
-parec -d sorvbench.monitor --raw --format=s16le --channels=2 --rate=44100 --latency-msec=10 >/dev/null &
-recorder=$!
-peer=$((seconds < 60 ? seconds : 60))
-head -c $((peer * 176400 + 176400)) "$root/disc.bin" >"$root/peer.raw"
+# The sound server's cost with nothing recorded: the disc again, then the
+# same audio through paplay, a peer.
+peer=$((seconds < 30 ? seconds : 30))
+per_second() {
+  awk -v c="$1" -v w="$2" -v s="$peer" 'BEGIN { printf "%.2f ms of processor and %.0f wake-ups a second", c / s, w / s }'
+}
+send "play 2"
+sleep 1
+read -r cpu0 switches0 < <(cost)
+sleep "$peer"
+read -r cpu1 switches1 < <(cost)
+send stop
+echo "sound server while we play: $(per_second $((cpu1 - cpu0)) $((switches1 - switches0)))"
+head -c $(((peer + 2) * 176400)) "$root/disc.bin" >"$root/peer.raw"
 paplay --raw --format=s16le --rate=44100 --channels=2 -d sorvbench "$root/peer.raw" &
 paplay=$!
 sleep 1
@@ -141,6 +150,4 @@ read -r cpu0 switches0 < <(cost)
 sleep "$peer"
 read -r cpu1 switches1 < <(cost)
 wait "$paplay"
-kill "$recorder"; recorder=""
-echo "sound server while paplay plays: $(awk -v c=$((cpu1 - cpu0)) -v w=$((switches1 - switches0)) -v s="$peer" \
-  'BEGIN { printf "%.2f ms of processor and %.0f wake-ups a second", c / s, w / s }')"
+echo "sound server while paplay plays: $(per_second $((cpu1 - cpu0)) $((switches1 - switches0)))"
