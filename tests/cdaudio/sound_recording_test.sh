@@ -7,14 +7,15 @@
 # and a resume in the first track: the recording must hold the whole disc,
 # with no skip and no repeat anywhere; silence may come between two blocks
 # (the pause, or an underrun the sound server had) but then the next block
-# goes on where the one before ended.
-#   sound_recording_test.sh BIN_DIR pulseaudio|pipewire
+# goes on where the one before ended. The stream names the track it plays.
+#   sound_recording_test.sh BIN_DIR pulseaudio|pipewire PLAYER_ID
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../process_waits.sh"
 source "$here/sound_servers.sh"
 bin=$1
 kind=$2
+player_id=$3
 follow="python3 $here/sound_follow.py"
 case "$kind" in
   pulseaudio) needed=(pulseaudio pactl parec) ;;
@@ -77,6 +78,12 @@ played_six_seconds() { status_says "mode: play" && [ "$(seconds_into_track)" -ge
 
 send "play 1"
 within 60 played_six_seconds || fail "the disc does not play: $status"
+# The stream says whose it is and what plays, for the desktop's sound menu.
+streams=$(pactl list sink-inputs 2>&1)
+for property in 'media.role = "music"' 'media.title = "Track 01"' "application.id = \"$player_id\"" \
+  "application.icon_name = \"$player_id\""; do
+  echo "$streams" | grep -qF "$property" || fail "the stream lacks $property: $streams"
+done
 send pause
 status_says "mode: pause" || fail "no pause: $status"
 record_on 176400 || fail "the recording stopped"
