@@ -105,6 +105,32 @@ TEST(CdAudioPump, AStalledOutputLosesTheStaleBacklogAndNeverHoldsUpTheEngine) {
     EXPECT_EQ(pump.DroppedFrames(), kEnd - sectors.size());
 }
 
+// A restart drops every range still waiting and the rest of the one being
+// rendered: after the write under way, the next sector written is the new
+// place's first.
+TEST(CdAudioPump, ARestartDropsWhatWasWaitingAndTheRestOfTheRangeUnderWay) {
+    NumberedDriver driver;
+    StallingOutput output;
+    AudioPump pump(driver, output, AudioPump::Mode::Threaded);
+    pump.Push(0, 60);
+    output.WaitForFirstWrite();
+    pump.Push(60, 120);
+    pump.Restart();
+    pump.Push(500, 510, true);
+    output.Release();
+    ASSERT_TRUE(Eventually([&] {
+        auto sectors = output.Sectors();
+        return !sectors.empty() && sectors.back() == 509;
+    }));
+    auto sectors = output.Sectors();
+    ASSERT_GE(sectors.size(), 10u);
+    std::vector<int> after(sectors.end() - 10, sectors.end()), expected;
+    for (int sector = 500; sector < 510; ++sector) expected.push_back(sector);
+    EXPECT_EQ(after, expected);
+    EXPECT_LE(sectors.size(), 25u) << "more of the old place was written than the one piece under way";
+    for (size_t i = 0; i + 10 < sectors.size(); ++i) EXPECT_LT(sectors[i], 15) << i;
+}
+
 struct HostClock {
     std::atomic<uint64_t> now{0};
 };
