@@ -6,7 +6,7 @@
 # never heard.
 #   bench/sound/underruns.sh BIN_DIR [SECONDS]      (default 60)
 # Prints "underruns: N", the stream's buffer as the server set it up, and
-# how far the sound trailed the display while playing, as the stream told.
+# what the stream had queued while playing, as the output told.
 set -u
 bin=$1
 seconds=${2:-60}
@@ -78,5 +78,4 @@ echo "server: $server"
 echo "buffer: $(buffer)"
 echo "the output, every 5 s:"
 printf '  %s\n' "${latencies[@]}"
-grep -h "left out" "$XDG_RUNTIME_DIR/sorvane/cdserver.log" 2>/dev/null
 echo "underruns: $underruns in $seconds s"

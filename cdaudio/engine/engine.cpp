@@ -52,6 +52,12 @@ void Engine::AdvanceTo(uint64_t nowMs) {
     if (ended) EndPlay(State::Stopped, MCI_NOTIFY_SUCCESSFUL);
 }
 
+uint64_t Engine::TimeIntoSectorUs() const {
+    if (state_ == State::Stopped || nowMs_ < playStartMs_) return 0;
+    uint64_t sectorsByThousand = (nowMs_ - playStartMs_) * kFramesPerSecond % 1000;
+    return sectorsByThousand * 1000 / kFramesPerSecond;
+}
+
 std::optional<uint64_t> Engine::PlayEndsAtMs() const {
     if (state_ != State::Playing) return std::nullopt;
     // AdvanceTo ends the play once (t - start) × 75 / 1000 reaches its length,

@@ -47,6 +47,9 @@ public:
     uint32_t PositionFrame() const { return position_; }
     const MediaSnapshot& Media() const { return media_; }
     bool Playing() const { return state_ == State::Playing; }
+    // The time the position does not show: how far, in microseconds, the
+    // running (or paused) play's time is into the sector it is at.
+    uint64_t TimeIntoSectorUs() const;
     // Where the running (or last) play stops, exclusive.
     uint32_t PlayEndFrame() const { return playEnd_; }
     // The first clock time at which AdvanceTo ends the running play and sends

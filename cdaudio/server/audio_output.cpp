@@ -29,7 +29,7 @@ bool WriteAll(int fd, const void* data, size_t size, off_t at) {
 
 }  // namespace
 
-void CaptureOutput::Write(const int16_t* samples, size_t frames) {
+void CaptureOutput::Write(const int16_t* samples, size_t frames, uint64_t) {
     std::lock_guard lock(mutex_);
     samples_.insert(samples_.end(), samples, samples + frames * 2);
 }
@@ -98,7 +98,7 @@ std::array<uint8_t, 44> WavOutput::Header() const {
     return bytes;
 }
 
-void WavOutput::Write(const int16_t* samples, size_t frames) {
+void WavOutput::Write(const int16_t* samples, size_t frames, uint64_t) {
     std::vector<uint8_t> bytes(frames * 4);
     for (size_t i = 0; i < frames * 2; ++i) PutLe(&bytes[i * 2], static_cast<uint16_t>(samples[i]), 2);
     if (!WriteAll(fd_, bytes.data(), bytes.size(), static_cast<off_t>(44 + dataBytes_))) return;

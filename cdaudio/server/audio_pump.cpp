@@ -3,8 +3,9 @@
 namespace cdaudio {
 
 AudioPump::AudioPump(Driver& driver, AudioOutput& output, Mode mode, uint32_t backlogFrames)
-    : renderer_(driver, output), backlogFrames_(backlogFrames) {
-    if (mode == Mode::Threaded) thread_ = std::thread([this] { Run(); });
+    : renderer_(driver, output), output_(output), backlogFrames_(backlogFrames), inline_(mode == Mode::Inline) {
+    output_.Discard(run_);
+    if (!inline_) thread_ = std::thread([this] { Run(); });
 }
 
 AudioPump::~AudioPump() {
@@ -16,13 +17,12 @@ AudioPump::~AudioPump() {
     if (thread_.joinable()) thread_.join();
 }
 
-void AudioPump::Push(uint32_t from, uint32_t to, DWORD volume) {
+void AudioPump::Push(uint32_t from, uint32_t to, bool last) {
     if (to <= from) return;
     std::unique_lock lock(mutex_);
-    if (!thread_.joinable()) {
+    if (inline_) {
         // Inline: the caller's own lock already keeps renders in order.
-        bool clean = renderer_.Render(from, to, volume);
-        concealed_ = concealed_ || !clean;
+        Render({from, to, last}, run_);
         return;
     }
     while (!queue_.empty() && queued_ > backlogFrames_) {
@@ -31,10 +31,19 @@ void AudioPump::Push(uint32_t from, uint32_t to, DWORD volume) {
         dropped_ += frames;
         queue_.pop_front();
     }
-    queue_.push_back({from, to, volume});
+    queue_.push_back({from, to, last});
     queued_ += to - from;
     lock.unlock();
     wake_.notify_one();
+}
+
+// The output is told first that the run is over, so a write of it that is
+// under way now gives up, and one that comes in late is dropped.
+void AudioPump::Restart() {
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+    queued_ = 0;
+    output_.Discard(++run_);
 }
 
 bool AudioPump::Concealed() const {
@@ -47,6 +56,20 @@ uint64_t AudioPump::DroppedFrames() const {
     return dropped_;
 }
 
+// Called with mutex_ held when inline, without it on the pump's thread.
+void AudioPump::Render(const Range& range, uint64_t run) {
+    auto current = [this, run] { return run_ == run; };
+    bool clean = renderer_.Render(range.from, range.to, run, [this] { return volume_.load(); }, current);
+    if (range.last && current()) output_.Drain(run);
+    if (!clean) {
+        if (inline_) concealed_ = true;
+        else {
+            std::lock_guard lock(mutex_);
+            concealed_ = true;
+        }
+    }
+}
+
 void AudioPump::Run() {
     std::unique_lock lock(mutex_);
     while (true) {
@@ -55,10 +78,10 @@ void AudioPump::Run() {
         Range range = queue_.front();
         queue_.pop_front();
         queued_ -= range.to - range.from;
+        uint64_t run = run_;
         lock.unlock();
-        bool clean = renderer_.Render(range.from, range.to, range.volume);
+        Render(range, run);
         lock.lock();
-        concealed_ = concealed_ || !clean;
     }
 }
 

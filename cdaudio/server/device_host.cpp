@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "cdaudio/engine/timecode.h"
@@ -11,6 +13,10 @@ namespace {
 
 // How often the watcher asks a drive that changes by itself what it holds.
 constexpr auto kMediaPollInterval = std::chrono::seconds(1);
+// How far ahead of what was heard an output with a clock is handed the disc:
+// more than the sound server keeps queued, plus a late wake-up of the
+// server's loop, which hands it over.
+constexpr uint32_t kReadAheadFrames = kFramesPerSecond;
 
 }  // namespace
 
@@ -36,15 +42,29 @@ DeviceHost::~DeviceHost() {
     pump_.reset();
 }
 
-// Every call: the engine is brought to the clock first, so the command sees
-// the position of now, and what the command set moving is carried out after.
+// Every call: the engine is brought to the play's time first, so the command
+// sees the position of now, and what the command set moving is carried out
+// after: the sound follows a play that started, stopped or paused, and the
+// output is handed what the play needs next.
 template <class Work>
 auto DeviceHost::Call(Work work) {
     std::unique_lock lock(mutex_);
-    if (options_.clock) engine_.AdvanceTo(options_.clock());
+    // The mode from before the play's time moved, which may have ended it.
+    const DWORD mode = engine_.Mode();
+    engine_.AdvanceTo(PlayTime());
+    const uint32_t position = engine_.PositionFrame();
+    playStarted_ = false;
     auto result = work();
+    FollowPlay(mode, position);
+    Feed();
     Settle(lock);
     return result;
+}
+
+uint64_t DeviceHost::PlayTime() {
+    if (options_.clock) monotonicMs_ = options_.clock();
+    playTimeMs_ = playClock_.Now(monotonicMs_, output_ ? output_->Heard() : std::nullopt);
+    return playTimeMs_;
 }
 
 void DeviceHost::Settle(std::unique_lock<std::mutex>& lock) {
@@ -79,14 +99,87 @@ wire::Reply DeviceHost::Handle(int connection, const wire::Request& request) {
     });
 }
 
-// A play starts handing its sectors to the pump from where it starts; the
-// head start goes out now, the rest as its time comes.
 void DeviceHost::StartPlay(UINT message, DWORD result) {
-    if (message != MCI_PLAY || result != 0 || !engine_.Playing()) return;
-    handedTo_ = engine_.PositionFrame();
-    uint32_t end = std::min(engine_.PlayEndFrame(), handedTo_ + options_.headStartFrames);
-    if (end > handedTo_ && pump_) pump_->Push(handedTo_, end, engine_.Volume());
-    handedTo_ = std::max(handedTo_, end);
+    playStarted_ = message == MCI_PLAY && result == 0 && engine_.Playing();
+}
+
+// A play that starts where the sound is (a resume after a pause, or a new
+// end for the running play) goes on with what the output holds, to the
+// sample; one that starts elsewhere drops it, so nothing of the old place is
+// heard after the command. A play cut short drops it too; one that ran to
+// its end has been heard to its last sample already.
+void DeviceHost::FollowPlay(DWORD modeBefore, uint32_t positionBefore) {
+    if (!pump_) return;
+    const uint32_t position = engine_.PositionFrame();
+    if (playStarted_) {
+        bool wasOn = modeBefore == MCI_MODE_PLAY || (modeBefore == MCI_MODE_PAUSE && held_);
+        bool goesOn = wasOn && position == positionBefore && handedTo_ >= position &&
+                      handedTo_ <= engine_.PlayEndFrame();
+        if (goesOn) {
+            if (held_) {
+                output_->Hold(false);
+                playClock_.Skip((heldIntoSectorUs_ + 999) / 1000);
+            }
+        } else {
+            pump_->Restart();
+            handedTo_ = position;
+            headStartTo_ = position + options_.headStartFrames;
+        }
+        held_ = false;
+        return;
+    }
+    if (engine_.Playing() || (modeBefore != MCI_MODE_PLAY && modeBefore != MCI_MODE_PAUSE)) return;
+    if (engine_.Mode() == MCI_MODE_PAUSE) {
+        if (modeBefore == MCI_MODE_PLAY) {
+            held_ = true;
+            heldIntoSectorUs_ = engine_.TimeIntoSectorUs();
+            output_->Hold(true);
+        }
+        return;
+    }
+    bool ranToItsEnd = modeBefore == MCI_MODE_PLAY && position == engine_.PlayEndFrame();
+    if (!ranToItsEnd) {
+        // A stopped stream is held, so the sound server has nothing to do
+        // for it until the next play.
+        pump_->Restart();
+        output_->Hold(true);
+    }
+    finishing_ = ranToItsEnd;
+    held_ = false;
+}
+
+// An output with a clock of its own is handed the disc well ahead of what it
+// played, so it never waits for the drive and takes in large pieces; one
+// without is handed each sector as its time comes, after the head start.
+void DeviceHost::Feed() {
+    const bool finishing = std::exchange(finishing_, false);
+    if (!pump_ || !(engine_.Playing() || finishing)) return;
+    pump_->SetVolume(engine_.Volume());
+    const uint32_t end = engine_.PlayEndFrame();
+    const uint32_t position = engine_.PositionFrame();
+    uint32_t target = playClock_.HeardLeads() ? position + kReadAheadFrames : std::max(position, headStartTo_);
+    target = finishing ? end : std::min(target, end);
+    if (target > handedTo_) {
+        pump_->Push(handedTo_, target, target == end);
+        handedTo_ = target;
+    }
+    SyncTitle();
+}
+
+// The sound server's list of streams names the track being heard.
+void DeviceHost::SyncTitle() {
+    const Toc& toc = engine_.Media().toc;
+    if (toc.tracks.empty()) return;
+    DWORD track = toc.TrackAt(engine_.PositionFrame());
+    if (track == titledTrack_ || !engine_.Playing()) return;
+    titledTrack_ = track;
+    char number[16];
+    std::snprintf(number, sizeof number, "Track %02u", static_cast<unsigned>(track));
+    std::string title = number;
+    const auto& text = engine_.Media().text;
+    if (text && track >= 1 && track <= text->tracks.size() && !text->tracks[track - 1].title.empty())
+        title += ": " + text->tracks[track - 1].title;
+    output_->SetTitle(title);
 }
 
 void DeviceHost::Disconnected(int connection) {
@@ -97,10 +190,11 @@ void DeviceHost::Disconnected(int connection) {
 }
 
 void DeviceHost::AdvanceTo(uint64_t nowMs) {
-    Call([&] {
-        engine_.AdvanceTo(nowMs);
-        return 0;
-    });
+    {
+        std::lock_guard lock(mutex_);
+        monotonicMs_ = std::max(monotonicMs_, nowMs);
+    }
+    Tick();
 }
 
 void DeviceHost::Tick() {
@@ -131,7 +225,7 @@ HostState DeviceHost::State() const {
     state.positionTmsf = FrameToTmsf(engine_.Media().toc, state.positionFrame);
     state.volume = engine_.Volume();
     state.playing = engine_.Playing();
-    state.playEndsAtMs = engine_.PlayEndsAtMs();
+    if (auto end = engine_.PlayEndsAtMs()) state.playEndsInMs = *end > playTimeMs_ ? *end - playTimeMs_ : 0;
     state.hasInstances = service_.HasInstances();
     return state;
 }
@@ -174,9 +268,15 @@ bool DeviceHost::PollMedia(std::unique_lock<std::mutex>& lock) {
 
 void DeviceHost::Apply(const MediaSnapshot& media) {
     applied_ = media;
-    // A play the change ends, ends at the time of the change.
-    if (options_.clock) engine_.AdvanceTo(options_.clock());
+    // A play the change ends, ends at the time of the change, and its sound
+    // with it.
+    const DWORD mode = engine_.Mode();
+    engine_.AdvanceTo(PlayTime());
+    const uint32_t position = engine_.PositionFrame();
     engine_.SetMedia(media);
+    playStarted_ = false;
+    FollowPlay(mode, position);
+    titledTrack_ = 0;
 }
 
 // Sleeps until a tray move is wanted; a drive whose disc can change by
@@ -202,13 +302,9 @@ void DeviceHost::Notify(UINT instance, HWND callback, WPARAM code) {
     notes_.push_back({service_.OwnerOf(instance), instance, callback, code});
 }
 
-// Sectors already handed out as the play's head start are not played twice.
-void DeviceHost::Played(uint32_t from, uint32_t to, DWORD volume) {
-    from = std::max(from, handedTo_);
-    if (to <= from) return;
-    handedTo_ = to;
-    if (pump_) pump_->Push(from, to, volume);
-}
+// The host hands sectors to the pump by its own reckoning (Feed), ahead of
+// what the engine has played.
+void DeviceHost::Played(uint32_t, uint32_t, DWORD) {}
 
 void DeviceHost::TrayRequested(bool open) {
     trayOpen_ = open;

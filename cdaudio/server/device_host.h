@@ -24,20 +24,24 @@
 #include "cdaudio/server/audio_output.h"
 #include "cdaudio/server/audio_pump.h"
 #include "cdaudio/server/device_service.h"
+#include "cdaudio/server/play_clock.h"
 #include "cdaudio/wire/wire.h"
 
 namespace cdaudio {
 
 struct HostOptions {
-    // Milliseconds the engine is advanced to before every call. Unset: time
-    // moves only through AdvanceTo (a test's manual clock).
+    // The monotonic clock in milliseconds, read before every call. Unset:
+    // it moves only through AdvanceTo (a test's manual clock). Either way it
+    // leads the engine only while the output has no clock of its own.
     std::function<uint64_t()> clock;
     // With threads, the pump and the watcher run on their own; without, the
     // caller's call renders played audio and carries out tray moves before it
     // returns, so the caller sees their outcome at once.
     bool threads = true;
-    // Sectors of a new play handed to the output on the command itself, so
-    // sound starts at once instead of after the first sector's time.
+    // Sectors of a new play handed to an output without a clock of its own
+    // on the command itself, so sound starts at once instead of after the
+    // first sector's time. An output with a clock is always handed the disc
+    // well ahead of what it has played.
     uint32_t headStartFrames = 0;
     // Called outside the lock after the watcher changed the device on its
     // own (a disc came or went): its notifications are waiting and the play
@@ -52,7 +56,9 @@ struct HostState {
     DWORD positionTmsf = 0;
     DWORD volume = 0;
     bool playing = false;
-    std::optional<uint64_t> playEndsAtMs;
+    // How long, on the monotonic clock, until the play ends if the sound
+    // goes on as it does; nothing when no play runs.
+    std::optional<uint64_t> playEndsInMs;
     bool hasInstances = false;  // opened by a connection and not yet closed
 };
 
@@ -97,7 +103,11 @@ private:
     template <class Work>
     auto Call(Work work);
     void Settle(std::unique_lock<std::mutex>& lock);
+    uint64_t PlayTime();
     void StartPlay(UINT message, DWORD result);
+    void FollowPlay(DWORD modeBefore, uint32_t positionBefore);
+    void Feed();
+    void SyncTitle();
     bool MoveTray(std::unique_lock<std::mutex>& lock);
     bool PollMedia(std::unique_lock<std::mutex>& lock);
     void Apply(const MediaSnapshot& media);
@@ -119,7 +129,16 @@ private:
     uint64_t trayAsked_ = 0;     // tray moves asked for, and carried out
     uint64_t trayDone_ = 0;
     bool trayOpen_ = false;      // where the latest move goes
+    PlayClock playClock_;
+    uint64_t playTimeMs_ = 0;    // the play clock at the last call
+    bool playStarted_ = false;   // the call's command started a play
+    bool finishing_ = false;     // the play ran to its end: its last sectors go out
+    uint64_t monotonicMs_ = 0;   // the manual clock, when there is no other
     uint32_t handedTo_ = 0;      // first sector of the running play not yet handed to the pump
+    uint32_t headStartTo_ = 0;   // where the running play's head start ends
+    bool held_ = false;          // paused with the output holding what it had
+    uint64_t heldIntoSectorUs_ = 0;  // how far into its sector the sound was held
+    DWORD titledTrack_ = 0;      // the track the output was last told of
     bool stopping_ = false;
     std::condition_variable trayWake_;
 

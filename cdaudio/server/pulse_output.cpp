@@ -4,11 +4,19 @@
 // tell a program what is in the drive, and libpulse with the libraries it
 // brings (X11, systemd, gcrypt ...) costs some 7 ms of processor at every
 // start. A sound server that is missing or goes away is noticed, logged and
-// sought again on a later write; meanwhile the samples are dropped, as the
-// engine keeps time by its own clock.
+// sought again on a later write; meanwhile the samples are dropped and the
+// play runs on the monotonic clock.
+//
+// While the stream plays, the sound server's clock leads the play: what was
+// heard is what was written less the stream's latency (the queue and the
+// device's own delay, interpolated between the server's timing reports). The
+// disc is handed over well ahead of that, so the stream is kept full and
+// asks for more only now and then, and a command never waits for a queue to
+// empty: the queue is flushed, and the new place is heard at once.
 #include <dlfcn.h>
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/proplist.h>
 #include <pulse/sample.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
@@ -19,13 +27,16 @@
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 #include "cdaudio/engine/toc.h"
 #include "cdaudio/server/audio_output.h"
+#include "suite/identity.h"
 
 namespace cdaudio {
 namespace {
@@ -38,16 +49,17 @@ constexpr const char* PulseLibrary = "libpulse.so.0";
 // the code below reads as plain libpulse code and calls the loaded library;
 // a call that slipped past the list would fail to link.
 #define SORVANE_PULSE_FUNCTIONS(F)                                                                             \
-    F(pa_bytes_to_usec) F(pa_context_connect) F(pa_context_disconnect) F(pa_context_errno)                     \
-    F(pa_context_get_state) F(pa_context_new) F(pa_context_set_state_callback) F(pa_context_unref)             \
-    F(pa_gettimeofday) F(pa_operation_unref) F(pa_strerror) F(pa_stream_connect_playback) F(pa_stream_cork)    \
-    F(pa_stream_disconnect) F(pa_stream_get_buffer_attr) F(pa_stream_get_latency) F(pa_stream_get_state)      \
-    F(pa_stream_new) F(pa_stream_set_state_callback) F(pa_stream_set_underflow_callback)                      \
-    F(pa_stream_set_write_callback) F(pa_stream_unref) F(pa_stream_writable_size) F(pa_stream_write)          \
-    F(pa_threaded_mainloop_free) F(pa_threaded_mainloop_get_api) F(pa_threaded_mainloop_lock)                 \
-    F(pa_threaded_mainloop_new) F(pa_threaded_mainloop_signal) F(pa_threaded_mainloop_start)                  \
-    F(pa_threaded_mainloop_stop) F(pa_threaded_mainloop_unlock) F(pa_threaded_mainloop_wait)                  \
-    F(pa_timeval_add) F(pa_usec_to_bytes)
+    F(pa_context_connect) F(pa_context_disconnect) F(pa_context_errno) F(pa_context_get_state)                 \
+    F(pa_context_new_with_proplist) F(pa_context_set_state_callback) F(pa_context_unref) F(pa_gettimeofday)    \
+    F(pa_operation_unref) F(pa_proplist_free) F(pa_proplist_new) F(pa_proplist_sets) F(pa_strerror)            \
+    F(pa_stream_connect_playback) F(pa_stream_cork) F(pa_stream_disconnect) F(pa_stream_drain) F(pa_stream_flush) \
+    F(pa_stream_get_latency) F(pa_stream_get_state) F(pa_stream_new_with_proplist) F(pa_stream_proplist_update) \
+    F(pa_stream_set_state_callback) F(pa_stream_set_underflow_callback) F(pa_stream_set_write_callback)        \
+    F(pa_stream_trigger) F(pa_stream_unref) F(pa_stream_update_timing_info) F(pa_stream_writable_size)         \
+    F(pa_stream_write) F(pa_threaded_mainloop_free) F(pa_threaded_mainloop_get_api)                            \
+    F(pa_threaded_mainloop_lock) F(pa_threaded_mainloop_new) F(pa_threaded_mainloop_signal)                    \
+    F(pa_threaded_mainloop_start) F(pa_threaded_mainloop_stop) F(pa_threaded_mainloop_unlock)                  \
+    F(pa_threaded_mainloop_wait) F(pa_timeval_add) F(pa_usec_to_bytes)
 
 #define SORVANE_PULSE_POINTER(name) decltype(&::name) name = nullptr;
 SORVANE_PULSE_FUNCTIONS(SORVANE_PULSE_POINTER)
@@ -79,24 +91,42 @@ using Clock = std::chrono::steady_clock;
 
 constexpr pa_sample_spec kSpec{PA_SAMPLE_S16LE, kSampleRate, 2};
 
-// The engine hands over audio only once it has been played on its clock, a
-// tenth of a second at a time, so what the stream holds is all that covers a
-// late piece. The stream starts once 220 ms are queued and starts over that
-// way after running dry: a piece may come 120 ms late unheard, while what is
-// heard (the queue and the server's own few tens of milliseconds) stays
-// within 0.3 s of the display. The target leaves room for the piece that
-// follows a late one.
-constexpr uint64_t kPrebufferUs = 220'000;
-constexpr uint64_t kTargetUs = 400'000;
-constexpr uint64_t kRequestUs = 20'000;
-constexpr uint64_t kPieceUs = 100'000;          // what the engine hands over at a time
-constexpr uint64_t kDriftAllowanceUs = 50'000;  // more than steady, before it counts as drift
-constexpr auto kDriftWindow = std::chrono::seconds(3);
+// The stream keeps a fifth of a second queued and asks for more once 50 ms
+// have been played: a late pump is never heard, and the sound server wakes
+// for us some twenty times a second. A command does not wait for the queue
+// (it is flushed), so its size costs no delay. The stream starts as soon as
+// a few milliseconds are in it; a play shorter than that is started by hand.
+constexpr uint64_t kTargetUs = 200'000;
+constexpr uint64_t kRequestUs = 50'000;
+constexpr uint64_t kStartUs = 10'000;
 constexpr auto kConnectTimeout = std::chrono::seconds(2);
 constexpr auto kRetryEvery = std::chrono::milliseconds(200);
 
+// Counts that start again get an origin never used before.
+uint64_t NewOrigin() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
+void Unref(pa_operation* operation) {
+    if (operation) pa_operation_unref(operation);
+}
+
+// The stream's properties, as the sound server shows and remembers them.
+pa_proplist* StreamProperties(const std::string& title) {
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");
+    pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, "CD audio");
+    if (!title.empty()) pa_proplist_sets(properties, PA_PROP_MEDIA_TITLE, title.c_str());
+    return properties;
+}
+
+enum class Written { All, RunOver, Lost };
+
 // One connection: its own loop thread, context and stream. Torn down whole
-// when the server goes away, so a new one starts from a clean state.
+// when the server goes away, so a new one starts from a clean state. Every
+// call takes the loop's lock, so the pump's writes and the host's flushes,
+// holds and readings of the clock come one after the other.
 class Connection {
 public:
     ~Connection() {
@@ -116,75 +146,141 @@ public:
         if (loop_) pa_threaded_mainloop_free(loop_);
     }
 
-    // True once the stream is ready; otherwise error says why.
-    bool Open(std::string* error) {
+    // True once the stream is ready for `run`; otherwise error says why.
+    bool Open(uint64_t run, const std::string& title, std::string* error) {
+        run_ = run;
+        origin_ = NewOrigin();
         loop_ = pa_threaded_mainloop_new();
         if (!loop_) return Fail(error, "cannot create a PulseAudio loop");
-        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Sorvane");
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Sorvane");
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, suite::PlayerId);
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, suite::PlayerId);
+        context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Sorvane", properties);
+        pa_proplist_free(properties);
         if (!context_) return Fail(error, "cannot create a PulseAudio context");
         pa_context_set_state_callback(context_, &Connection::Wake, this);
         // Starting a server of our own would hide that the user's is gone.
         if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return Fail(error, Why());
         if (pa_threaded_mainloop_start(loop_) < 0) return Fail(error, "cannot start the PulseAudio loop");
         pa_threaded_mainloop_lock(loop_);
-        bool ready = WaitContext() && Connect();
+        bool ready = WaitContext() && Connect(title);
         std::string why = ready ? std::string() : Why();
         pa_threaded_mainloop_unlock(loop_);
         return ready || Fail(error, why);
     }
 
-    // Queues every sample, waiting while the stream is full. False when the
-    // server is gone; error then says why. behindUs gets how long the
-    // samples take to be heard, when the server has told.
-    bool Write(const int16_t* samples, size_t frames, std::string* error, int64_t* behindUs) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(samples);
-        size_t left = frames * 4;
-        pa_threaded_mainloop_lock(loop_);
-        if (ranDry_ && !corked_) Cork(true);
-        ranDry_ = false;
-        if (!corked_) {
-            size_t drop = std::min(left, DriftBytes(Queued()));
-            bytes += drop;
-            left -= drop;
-            skippedBytes_ += drop;
-        }
-        while (left > 0 && Alive()) {
+    // Queues every sample, waiting while the stream is full, unless the run
+    // ends meanwhile or the server goes away (error then says why).
+    Written Write(const uint8_t* bytes, size_t size, uint64_t run, std::string* error) {
+        Lock lock(loop_);
+        while (size > 0 && Alive() && run == run_) {
             size_t room = pa_stream_writable_size(stream_);
             if (room == static_cast<size_t>(-1)) break;
             if (room == 0) {
-                if (corked_) Cork(false);  // full: nothing more to wait for
                 pa_threaded_mainloop_wait(loop_);
                 continue;
             }
-            size_t n = std::min(room, left);
+            size_t n = std::min(room, size);
             if (pa_stream_write(stream_, bytes, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) break;
             bytes += n;
-            left -= n;
+            size -= n;
+            written_ += n;
+            ranDry_ = false;
+            // A flush leaves the stream's latency unknown until the server
+            // next reports its timing: ask at once, not at the next report.
+            if (timingUnknown_) Unref(pa_stream_update_timing_info(stream_, nullptr, nullptr));
+            timingUnknown_ = false;
         }
-        if (corked_ && Queued() >= StartBytes()) Cork(false);
-        bool alive = left == 0 && Alive();
-        if (!alive && error) *error = Why();
-        // The last sample written is the one the engine's clock has just
-        // passed, so the stream's latency now is how far the sound trails
-        // the display.
-        pa_usec_t usec = 0;
-        int negative = 0;
-        if (alive && !corked_ && pa_stream_get_latency(stream_, &usec, &negative) == 0 && !negative)
-            *behindUs = static_cast<int64_t>(usec);
-        pa_threaded_mainloop_unlock(loop_);
-        return alive;
+        if (run != run_) return Written::RunOver;
+        if (size == 0 && Alive()) return Written::All;
+        if (error) *error = Why();
+        return Written::Lost;
     }
 
-    // What was left out to stay with the display since the last call.
-    uint64_t TakeSkippedBytes() { return std::exchange(skippedBytes_, 0); }
+    // Frames of this run heard so far: what was written less what is still
+    // to be heard. Unset once the server is gone, and once the stream has
+    // played out the end of a play: the server's clock stops with the
+    // stream, while the device still plays what it holds, for as long as it
+    // takes on the monotonic clock.
+    std::optional<HeardCount> Heard() {
+        Lock lock(loop_);
+        if (!Alive() || (drained_ && ranDry_)) return std::nullopt;
+        pa_usec_t usec = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(stream_, &usec, &negative) == 0) {
+            uint64_t waiting = negative ? 0 : pa_usec_to_bytes(usec, &kSpec);
+            uint64_t heard = written_ > waiting ? (written_ - waiting) / 4 : 0;
+            heard_ = std::max(heard_, heard);
+            latencyUs_ = negative ? 0 : static_cast<int64_t>(usec);
+        }
+        return HeardCount{origin_, heard_};
+    }
+
+    void Discard(uint64_t run) {
+        Lock lock(loop_);
+        run_ = run;
+        origin_ = NewOrigin();
+        written_ = heard_ = 0;
+        drained_ = ranDry_ = false;
+        if (Alive()) {
+            Unref(pa_stream_flush(stream_, nullptr, nullptr));
+            if (held_) Cork(false);
+            timingUnknown_ = true;
+        }
+        pa_threaded_mainloop_signal(loop_, 0);
+    }
+
+    void Hold(bool held) {
+        Lock lock(loop_);
+        if (Alive() && held != held_) Cork(held);
+    }
+
+    void Drain(uint64_t run) {
+        Lock lock(loop_);
+        if (!Alive() || run != run_) return;
+        drained_ = true;
+        // Started even when shorter than what the stream waits for, and
+        // played out to the end: PipeWire otherwise keeps back the last
+        // piece smaller than its cycle.
+        Unref(pa_stream_trigger(stream_, nullptr, nullptr));
+        drainedRun_ = run;
+        Unref(pa_stream_drain(stream_, &Connection::PlayedOut, this));
+    }
+
+    void SetTitle(const std::string& title) {
+        Lock lock(loop_);
+        if (!Alive()) return;
+        pa_proplist* properties = StreamProperties(title);
+        Unref(pa_stream_proplist_update(stream_, PA_UPDATE_REPLACE, properties, nullptr, nullptr));
+        pa_proplist_free(properties);
+    }
+
+    // How long a sample written now takes to be heard, as last read; -1
+    // while unknown.
+    int64_t LatencyUs() {
+        Lock lock(loop_);
+        return latencyUs_;
+    }
 
 private:
+    struct Lock {
+        explicit Lock(pa_threaded_mainloop* loop) : loop(loop) { pa_threaded_mainloop_lock(loop); }
+        ~Lock() { pa_threaded_mainloop_unlock(loop); }
+        pa_threaded_mainloop* loop;
+    };
+
     static void Wake(pa_context*, void* self) { pa_threaded_mainloop_signal(static_cast<Connection*>(self)->loop_, 0); }
     static void WakeStream(pa_stream*, void* self) { pa_threaded_mainloop_signal(static_cast<Connection*>(self)->loop_, 0); }
     static void WakeWrite(pa_stream*, size_t, void* self) {
         pa_threaded_mainloop_signal(static_cast<Connection*>(self)->loop_, 0);
     }
     static void RanDry(pa_stream*, void* self) { static_cast<Connection*>(self)->ranDry_ = true; }
+    // PulseAudio tells of a drained stream so, not always as running dry.
+    static void PlayedOut(pa_stream*, int success, void* self) {
+        auto* connection = static_cast<Connection*>(self);
+        if (success && connection->drainedRun_ == connection->run_) connection->ranDry_ = true;
+    }
     static void TimedOut(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
         auto* connection = static_cast<Connection*>(self);
         connection->timedOut_ = true;
@@ -201,46 +297,14 @@ private:
         return pa_strerror(code == PA_OK ? PA_ERR_CONNECTIONTERMINATED : code);
     }
 
-    // The stream is held until the prebuffer is queued, at the start
-    // and after running dry (the pump stalled, or play paused): a stream
-    // that starts again on a few milliseconds runs dry again at once.
-    // PulseAudio does this by itself with the prebuffer; PipeWire's pulse
-    // server starts on any piece.
     void Cork(bool hold) {
-        if (pa_operation* done = pa_stream_cork(stream_, hold ? 1 : 0, nullptr, nullptr)) pa_operation_unref(done);
-        corked_ = hold;
+        Unref(pa_stream_cork(stream_, hold ? 1 : 0, nullptr, nullptr));
+        held_ = hold;
     }
-
-    // A server whose clock runs slower than the engine's lets the queue grow
-    // for good, and the sound would fall ever further behind the display.
-    // What the queue never went below for a few seconds, past what a steady
-    // stream leaves before a piece, is that drift: it is left out once. A
-    // server that only stalls a moment and catches up is left alone, since
-    // cutting its queue would make it run dry when it catches up.
-    size_t DriftBytes(size_t queued) {
-        const auto now = Clock::now();
-        if (lowSince_ == Clock::time_point{}) lowSince_ = now;
-        lowest_ = std::min(lowest_, queued);
-        if (now - lowSince_ < kDriftWindow) return 0;
-        const size_t steady = pa_usec_to_bytes(kPrebufferUs - kPieceUs, &kSpec);
-        const size_t allowed = steady + pa_usec_to_bytes(kDriftAllowanceUs, &kSpec);
-        size_t drift = lowest_ > allowed ? (lowest_ - steady) / 4 * 4 : 0;
-        lowest_ = SIZE_MAX;
-        lowSince_ = now;
-        return drift;
-    }
-
-    size_t Queued() const {
-        const pa_buffer_attr* buffer = pa_stream_get_buffer_attr(stream_);
-        size_t room = pa_stream_writable_size(stream_);
-        if (!buffer || room == static_cast<size_t>(-1)) return 0;
-        return buffer->tlength > room ? buffer->tlength - room : 0;
-    }
-
-    static size_t StartBytes() { return pa_usec_to_bytes(kPrebufferUs, &kSpec); }
 
     bool Alive() const {
-        return pa_context_get_state(context_) == PA_CONTEXT_READY && pa_stream_get_state(stream_) == PA_STREAM_READY;
+        return context_ && stream_ && pa_context_get_state(context_) == PA_CONTEXT_READY &&
+               pa_stream_get_state(stream_) == PA_STREAM_READY;
     }
 
     // A server that takes the socket but never answers must not hold the
@@ -269,8 +333,10 @@ private:
         return state == PA_CONTEXT_READY;
     }
 
-    bool Connect() {
-        stream_ = pa_stream_new(context_, "CD audio", &kSpec, nullptr);
+    bool Connect(const std::string& title) {
+        pa_proplist* properties = StreamProperties(title);
+        stream_ = pa_stream_new_with_proplist(context_, "CD audio", &kSpec, nullptr, properties);
+        pa_proplist_free(properties);
         if (!stream_) return false;
         pa_stream_set_state_callback(stream_, &Connection::WakeStream, this);
         pa_stream_set_write_callback(stream_, &Connection::WakeWrite, this);
@@ -278,16 +344,12 @@ private:
         pa_buffer_attr buffer{};
         buffer.maxlength = static_cast<uint32_t>(-1);
         buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetUs, &kSpec));
-        buffer.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(kPrebufferUs, &kSpec));
+        buffer.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(kStartUs, &kSpec));
         buffer.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestUs, &kSpec));
         buffer.fragsize = static_cast<uint32_t>(-1);
         // No latency adjustment: the buffer asked for is the one kept in the
-        // stream, instead of being split with the device. Early requests keep
-        // the server taking small pieces: PipeWire otherwise sizes its cycle
-        // by the whole buffer, and a cycle that takes 190 ms at once empties
-        // a quarter second queued in 100 ms pieces.
-        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                                    PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED);
+        // stream, instead of being split with the device.
+        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
         if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) < 0) return false;
         ArmTimeout();
         pa_stream_state_t state;
@@ -302,29 +364,37 @@ private:
     pa_stream* stream_ = nullptr;
     pa_time_event* timer_ = nullptr;
     bool timedOut_ = false;
-    size_t lowest_ = SIZE_MAX;     // the queue before a write, lowest since lowSince_
-    Clock::time_point lowSince_{};
-    uint64_t skippedBytes_ = 0;  // left out to stay with the display, since last taken
-    bool corked_ = true;    // the stream starts held
-    bool ranDry_ = false;   // set by the loop thread, under its lock
+    uint64_t run_ = 0;
+    uint64_t origin_ = 0;
+    uint64_t written_ = 0;    // bytes of this run written
+    uint64_t heard_ = 0;      // frames of this run heard, as last read
+    int64_t latencyUs_ = -1;
+    bool held_ = false;
+    bool timingUnknown_ = false;
+    bool drained_ = false;    // the run's last samples are written
+    uint64_t drainedRun_ = 0;
+    bool ranDry_ = false;     // the server said the stream ran out (its loop thread sets it)
 };
 
 class PulseOutput : public AudioOutput {
 public:
-    // Only the pump writes, so the connection needs no lock of its own;
-    // Describe reads the state from another thread.
-    void Write(const int16_t* samples, size_t frames) override {
-        if (!connection_ && !Reconnect()) return;
+    // Only the pump writes, and only it connects; the host's calls reach
+    // the connection of the moment through a copy taken under the mutex.
+    void Write(const int16_t* samples, size_t frames, uint64_t run) override {
+        auto connection = Current();
+        if (!connection) {
+            if (run != Run() || !Reconnect(run)) return;
+            connection = Current();
+        }
         std::string why;
-        int64_t behind = behindUs_;
-        bool written = connection_->Write(samples, frames, &why, &behind);
-        behindUs_ = behind;
-        NoteSkipped();
-        if (written) return;
-        connection_.reset();
+        Written written = connection->Write(reinterpret_cast<const uint8_t*>(samples), frames * 4, run, &why);
+        if (written != Written::Lost) return;
+        {
+            std::lock_guard lock(mutex_);
+            connection_.reset();
+            lastTry_ = Clock::now();
+        }
         state_ = State::Lost;
-        behindUs_ = -1;
-        lastTry_ = Clock::now();
         std::cerr << "sorvane-cdserver: lost the sound server (" << why << "); connecting again\n";
     }
 
@@ -336,56 +406,104 @@ public:
         case State::Lost: return "sound server lost, connecting again (no sound)";
         case State::Connected: break;
         }
-        int64_t behind = behindUs_;
-        if (behind < 0) return "sound server (PulseAudio)";
-        return "sound server (PulseAudio), heard " + std::to_string((behind + 500) / 1000) + " ms after the display";
+        auto connection = Current();
+        int64_t latency = connection ? connection->LatencyUs() : -1;
+        if (latency < 0) return "sound server (PulseAudio)";
+        return "sound server (PulseAudio), the display shows what is heard; " + std::to_string((latency + 500) / 1000) +
+               " ms queued";
+    }
+
+    // Before the first play the sound server is taken to be there: its clock
+    // is to lead from the first sample, and nothing is heard until then.
+    std::optional<HeardCount> Heard() const override {
+        if (state_ == State::NotYet) return HeardCount{};
+        auto connection = Current();
+        return connection ? connection->Heard() : std::nullopt;
+    }
+
+    void Discard(uint64_t run) override {
+        std::shared_ptr<Connection> connection;
+        {
+            std::lock_guard lock(mutex_);
+            run_ = run;
+            connection = connection_;
+        }
+        if (connection) connection->Discard(run);
+    }
+
+    void Hold(bool held) override {
+        if (auto connection = Current()) connection->Hold(held);
+    }
+
+    void Drain(uint64_t run) override {
+        if (auto connection = Current()) connection->Drain(run);
+    }
+
+    void SetTitle(const std::string& title) override {
+        std::shared_ptr<Connection> connection;
+        {
+            std::lock_guard lock(mutex_);
+            title_ = title;
+            connection = connection_;
+        }
+        if (connection) connection->SetTitle(title);
     }
 
 private:
     enum class State { NotYet, NoLibrary, Missing, Connected, Lost };
 
-    // Said at most once a minute, with all that was left out since.
-    void NoteSkipped() {
-        unsaidSkipped_ += connection_->TakeSkippedBytes();
-        if (unsaidSkipped_ == 0 || Clock::now() - skipNoted_ < std::chrono::minutes(1)) return;
-        std::cerr << "sorvane-cdserver: the sound server plays slower than the disc; left out "
-                  << pa_bytes_to_usec(unsaidSkipped_, &kSpec) / 1000 << " ms to stay with the display\n";
-        unsaidSkipped_ = 0;
-        skipNoted_ = Clock::now();
+    std::shared_ptr<Connection> Current() const {
+        std::lock_guard lock(mutex_);
+        return connection_;
+    }
+
+    uint64_t Run() const {
+        std::lock_guard lock(mutex_);
+        return run_;
     }
 
     // The first write tries at once; later tries come a while apart.
-    bool Reconnect() {
+    bool Reconnect(uint64_t run) {
         const State before = state_;
         if (before == State::NoLibrary) return false;
-        if (before != State::NotYet && Clock::now() - lastTry_ < kRetryEvery) return false;
-        lastTry_ = Clock::now();
+        std::string title;
+        {
+            std::lock_guard lock(mutex_);
+            if (before != State::NotYet && Clock::now() - lastTry_ < kRetryEvery) return false;
+            lastTry_ = Clock::now();
+            title = title_;
+        }
         if (const std::string& problem = LoadPulse(); !problem.empty()) {
             state_ = State::NoLibrary;
             std::cerr << "sorvane-cdserver: no sound server: " << problem << "\n";
             return false;
         }
-        auto connection = std::make_unique<Connection>();
+        auto connection = std::make_shared<Connection>();
         std::string why;
-        if (!connection->Open(&why)) {
+        if (!connection->Open(run, title, &why)) {
             if (before == State::NotYet) {
                 state_ = State::Missing;
                 std::cerr << "sorvane-cdserver: no sound server (" << why << "); seeking it while playing\n";
             }
             return false;
         }
-        connection_ = std::move(connection);
+        {
+            std::lock_guard lock(mutex_);
+            // A Discard that came while connecting: the new stream starts with it.
+            if (run_ != run) connection->Discard(run_);
+            connection_ = connection;
+        }
         state_ = State::Connected;
         if (before != State::NotYet) std::cerr << "sorvane-cdserver: sound server back\n";
         return true;
     }
 
-    std::unique_ptr<Connection> connection_;
-    std::atomic<State> state_{State::NotYet};
-    std::atomic<int64_t> behindUs_{-1};  // unknown until the stream plays
+    mutable std::mutex mutex_;  // guards connection_, run_, title_ and lastTry_
+    std::shared_ptr<Connection> connection_;
+    uint64_t run_ = 0;
+    std::string title_;
     Clock::time_point lastTry_{};
-    Clock::time_point skipNoted_{};
-    uint64_t unsaidSkipped_ = 0;
+    std::atomic<State> state_{State::NotYet};
 };
 
 }  // namespace

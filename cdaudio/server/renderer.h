@@ -1,8 +1,9 @@
 // Turns played sector ranges into samples on an output: reads them from the
 // driver (concealed sectors come back as the driver left them), applies the
-// CD audio volume per channel and writes them out.
+// CD audio volume per channel and writes them out as one run.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "cdaudio/engine/driver.h"
@@ -22,7 +23,14 @@ class Renderer {
 public:
     Renderer(Driver& driver, AudioOutput& output) : driver_(driver), output_(output) {}
     // Returns false when some sectors could not be read (they were concealed).
-    bool Render(uint32_t from, uint32_t to, DWORD volume);
+    // Each piece takes the volume of the moment it is written, and the
+    // render ends early once `current` says the run is over.
+    bool Render(uint32_t from, uint32_t to, uint64_t run, const std::function<DWORD()>& volume,
+                const std::function<bool()>& current);
+    // The whole range at one volume.
+    bool Render(uint32_t from, uint32_t to, DWORD volume) {
+        return Render(from, to, 0, [volume] { return volume; }, [] { return true; });
+    }
 
 private:
     Driver& driver_;

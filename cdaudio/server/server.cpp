@@ -30,12 +30,14 @@
 namespace cdaudio {
 namespace {
 
-// While a disc plays, the server wakes this often to hand the played sectors
-// to the audio pump: each wake-up costs the main loop and the pump a pass,
-// and the output buffers far more than one period (see pulse_output.cpp).
+// While a disc plays, the server wakes this often to bring the position to
+// what was heard and to hand the audio pump what comes next: each wake-up
+// costs the main loop and the pump a pass, and a sound server is handed the
+// disc far more than one period ahead (see device_host.cpp).
 constexpr uint64_t kPlayTickMs = 100;
-// A new play hands this much to the output on the command, so sound starts
-// at once and lasts until the first tick.
+// A new play on an output without a clock (no sound, a file) hands this much
+// to it on the command, so sound starts at once and lasts until the first
+// tick.
 constexpr uint32_t kHeadStartFrames = (kPlayTickMs * kFramesPerSecond + 999) / 1000;
 // A server that wants to leave but finds a program starting a server asks
 // again after this long.
@@ -332,9 +334,9 @@ int Server::WaitMs(uint64_t now, const HostState& state, bool accepting) const {
     std::optional<uint64_t> wait;
     auto atMost = [&](uint64_t ms) { wait = std::min(wait.value_or(ms), ms); };
     auto until = [&](uint64_t at) { atMost(at > now ? at - now : 0); };
-    if (state.playEndsAtMs) {
+    if (state.playEndsInMs) {
         atMost(kPlayTickMs);
-        until(*state.playEndsAtMs);
+        atMost(*state.playEndsInMs);
     }
     if (clients_.empty() && !state.playing) until(leaveAt_);
     if (!accepting) until(acceptPausedUntil_);

@@ -13,9 +13,13 @@ namespace cdaudio {
 class LosableOutput : public AudioOutput {
 public:
     explicit LosableOutput(std::unique_ptr<AudioOutput> inner) : inner_(std::move(inner)) {}
-    void Write(const int16_t* samples, size_t frames) override {
-        if (!lost_) inner_->Write(samples, frames);
+    void Write(const int16_t* samples, size_t frames, uint64_t run) override {
+        if (!lost_) inner_->Write(samples, frames, run);
     }
+    std::optional<HeardCount> Heard() const override { return lost_ ? std::nullopt : inner_->Heard(); }
+    void Discard(uint64_t run) override { inner_->Discard(run); }
+    void Hold(bool held) override { inner_->Hold(held); }
+    void Drain(uint64_t run) override { inner_->Drain(run); }
     std::string Describe() const override {
         return lost_ ? "sound server lost, connecting again (no sound)" : inner_->Describe();
     }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,7 +49,7 @@ public:
 // server does, and keeps the sector numbers it was given.
 class StallingOutput : public AudioOutput {
 public:
-    void Write(const int16_t* samples, size_t frames) override {
+    void Write(const int16_t* samples, size_t frames, uint64_t) override {
         std::unique_lock lock(mutex_);
         ++writesStarted_;
         changed_.notify_all();
@@ -83,11 +84,11 @@ TEST(CdAudioPump, AStalledOutputLosesTheStaleBacklogAndNeverHoldsUpTheEngine) {
     StallingOutput output;
     constexpr uint32_t kBacklog = 30, kRun = 10, kEnd = 200;
     AudioPump pump(driver, output, AudioPump::Mode::Threaded, kBacklog);
-    pump.Push(0, kRun, 0xFFFFFFFF);
+    pump.Push(0, kRun);
     output.WaitForFirstWrite();
     // The output is stuck in its first write; every later range still goes
     // into the queue at once (a Push that waited would hang this test).
-    for (uint32_t from = kRun; from < kEnd; from += kRun) pump.Push(from, from + kRun, 0xFFFFFFFF);
+    for (uint32_t from = kRun; from < kEnd; from += kRun) pump.Push(from, from + kRun);
     output.Release();
     ASSERT_TRUE(Eventually([&] {
         auto sectors = output.Sectors();
@@ -102,6 +103,32 @@ TEST(CdAudioPump, AStalledOutputLosesTheStaleBacklogAndNeverHoldsUpTheEngine) {
     for (size_t i = kRun + 1; i < sectors.size(); ++i) ASSERT_EQ(sectors[i], sectors[i - 1] + 1) << i;
     EXPECT_LE(sectors.size() - kRun, kBacklog + kRun);
     EXPECT_EQ(pump.DroppedFrames(), kEnd - sectors.size());
+}
+
+// A restart drops every range still waiting and the rest of the one being
+// rendered: after the write under way, the next sector written is the new
+// place's first.
+TEST(CdAudioPump, ARestartDropsWhatWasWaitingAndTheRestOfTheRangeUnderWay) {
+    NumberedDriver driver;
+    StallingOutput output;
+    AudioPump pump(driver, output, AudioPump::Mode::Threaded);
+    pump.Push(0, 60);
+    output.WaitForFirstWrite();
+    pump.Push(60, 120);
+    pump.Restart();
+    pump.Push(500, 510, true);
+    output.Release();
+    ASSERT_TRUE(Eventually([&] {
+        auto sectors = output.Sectors();
+        return !sectors.empty() && sectors.back() == 509;
+    }));
+    auto sectors = output.Sectors();
+    ASSERT_GE(sectors.size(), 10u);
+    std::vector<int> after(sectors.end() - 10, sectors.end()), expected;
+    for (int sector = 500; sector < 510; ++sector) expected.push_back(sector);
+    EXPECT_EQ(after, expected);
+    EXPECT_LE(sectors.size(), 25u) << "more of the old place was written than the one piece under way";
+    for (size_t i = 0; i + 10 < sectors.size(); ++i) EXPECT_LT(sectors[i], 15) << i;
 }
 
 struct HostClock {
@@ -163,6 +190,177 @@ TEST(CdAudioHost, ATrayThatDoesNotMoveLeavesTheDiscInPlace) {
         if (threads) EXPECT_TRUE(Eventually([&] { return changes == 1; })) << "the server hears of the watcher's change";
         else EXPECT_EQ(changes.load(), 0) << "a caller sees its own changes";
     }
+}
+
+
+// Every sample pair holds its place on the disc: the left channel its low
+// 16 bits, the right its high ones, so an output shows exactly which
+// samples reached it.
+class CountingDriver : public Driver {
+public:
+    explicit CountingDriver(uint32_t sectors) : sectors_(sectors) {}
+    MediaSnapshot Media() override {
+        MediaSnapshot media;
+        media.ready = true;
+        media.toc.tracks = {{0, sectors_ / 2, true}, {sectors_ / 2, sectors_ - sectors_ / 2, true}};
+        return media;
+    }
+    bool SetTray(bool) override { return false; }
+    bool ReadAudio(uint32_t frame, uint32_t count, int16_t* samples) override {
+        for (uint64_t i = 0; i < uint64_t{count} * kSamplesPerFrame; ++i) {
+            uint64_t place = uint64_t{frame} * kSamplesPerFrame + i;
+            samples[i * 2] = static_cast<int16_t>(place & 0xFFFF);
+            samples[i * 2 + 1] = static_cast<int16_t>(place >> 16);
+        }
+        return true;
+    }
+    std::string Describe() const override { return "counting samples"; }
+    bool ChangesByItself() const override { return false; }
+
+private:
+    uint32_t sectors_;
+};
+
+// A sound device whose clock runs at `rate` times the monotonic clock: it
+// plays what it was given at that rate, as a sound server reports it, and
+// keeps the places of the samples it played, in order.
+class RatedOutput : public AudioOutput {
+public:
+    explicit RatedOutput(double rate) : rate_(rate) {}
+    void Write(const int16_t* samples, size_t frames, uint64_t run) override {
+        if (run != run_) return;
+        for (size_t i = 0; i < frames; ++i)
+            queue_.push_back(static_cast<uint16_t>(samples[i * 2]) | uint64_t{static_cast<uint16_t>(samples[i * 2 + 1])} << 16);
+    }
+    std::string Describe() const override { return "rated clock"; }
+    std::optional<HeardCount> Heard() const override { return HeardCount{origin_, heard_}; }
+    void Discard(uint64_t run) override {
+        run_ = run;
+        queue_.clear();
+        ++origin_;
+        heard_ = 0;
+    }
+    void Hold(bool held) override { held_ = held; }
+    // The device plays for `ms` of the monotonic clock.
+    void PlayFor(uint64_t ms) {
+        if (held_) return;
+        owed_ += static_cast<double>(ms) * kSampleRate / 1000 * rate_;
+        while (owed_ >= 1 && !queue_.empty()) {
+            played_.push_back(queue_.front());
+            queue_.pop_front();
+            owed_ -= 1;
+            ++heard_;
+        }
+        if (queue_.empty()) owed_ = 0;  // ran dry: the device waits
+    }
+    const std::vector<uint64_t>& Played() const { return played_; }
+    uint64_t HeardFrames() const { return heard_; }
+
+private:
+    const double rate_;
+    uint64_t run_ = 0, origin_ = 0, heard_ = 0;
+    double owed_ = 0;
+    bool held_ = false;
+    std::deque<uint64_t> queue_;
+    std::vector<uint64_t> played_;
+};
+
+// The places played, as the stretches they form: {first, last} of each run
+// of consecutive samples.
+std::vector<std::pair<uint64_t, uint64_t>> Stretches(const std::vector<uint64_t>& played) {
+    std::vector<std::pair<uint64_t, uint64_t>> stretches;
+    for (uint64_t place : played) {
+        if (!stretches.empty() && stretches.back().second + 1 == place) stretches.back().second = place;
+        else stretches.push_back({place, place});
+    }
+    return stretches;
+}
+
+// A sound device slower or faster than the monotonic clock leads the play:
+// every sample is played once and in order, across the track change and a
+// pause, the position is what the device played, and the play ends when the
+// device has played its last sample, not when the monotonic clock says so.
+TEST(CdAudioHost, TheSoundDevicesClockLeadsAndNoSampleIsLostOrRepeated) {
+    constexpr uint32_t kSectors = 12 * kFramesPerSecond;
+    constexpr uint64_t kStepMs = 10;
+    for (double rate : {0.99, 1.01}) {
+        SCOPED_TRACE(rate);
+        auto owned = std::make_unique<RatedOutput>(rate);
+        RatedOutput* device = owned.get();
+        HostOptions options;
+        options.threads = false;
+        DeviceHost host(std::make_unique<CountingDriver>(kSectors), std::move(owned), options);
+        MCI_OPEN_PARMS open;
+        ASSERT_EQ(host.Command(0, MCI_OPEN, 0, &open), 0u);
+        MCI_SET_PARMS msf;
+        msf.dwTimeFormat = MCI_FORMAT_MSF;
+        ASSERT_EQ(host.Command(open.wDeviceID, MCI_SET, MCI_SET_TIME_FORMAT, &msf), 0u);
+        MCI_PLAY_PARMS play;
+        play.dwFrom = 0;
+        ASSERT_EQ(host.Command(open.wDeviceID, MCI_PLAY, MCI_FROM, &play), 0u);
+        uint64_t now = 0;
+        bool paused = false, resumed = false;
+        while (host.State().playing || host.State().mode == MCI_MODE_PAUSE) {
+            ASSERT_LT(now, 20'000u) << "the play never ended";
+            now += kStepMs;
+            device->PlayFor(kStepMs);
+            host.AdvanceTo(now);
+            HostState state = host.State();
+            uint32_t heardSectors = static_cast<uint32_t>(device->HeardFrames() / kSamplesPerFrame);
+            if (state.playing) {
+                uint32_t off = state.positionFrame > heardSectors ? state.positionFrame - heardSectors
+                                                                  : heardSectors - state.positionFrame;
+                // Whole sectors: a resume goes on from the sector the pause
+                // fell in, so one more after it (27 ms at most in all).
+                ASSERT_LE(off, resumed ? 2u : 1u) << "the position does not follow the device at " << now << " ms";
+                ASSERT_TRUE(state.playEndsInMs) << "a running play with no end";
+            }
+            if (!paused && now == 5'000) {
+                MCI_GENERIC_PARMS generic;
+                ASSERT_EQ(host.Command(open.wDeviceID, MCI_PAUSE, 0, &generic), 0u);
+                paused = true;
+            } else if (paused && !resumed && now == 6'000) {
+                MCI_PLAY_PARMS resume;
+                ASSERT_EQ(host.Command(open.wDeviceID, MCI_PLAY, 0, &resume), 0u);
+                resumed = true;
+            }
+        }
+        EXPECT_EQ(device->HeardFrames(), uint64_t{kSectors} * kSamplesPerFrame) << "ended before the last sample was played";
+        auto stretches = Stretches(device->Played());
+        ASSERT_EQ(stretches.size(), 1u) << "a sample was lost or repeated";
+        EXPECT_EQ(stretches[0], (std::pair<uint64_t, uint64_t>{0, uint64_t{kSectors} * kSamplesPerFrame - 1}));
+        // One second paused, the rest played at the device's rate.
+        double expectedMs = 1000 + 12'000 / rate;
+        EXPECT_NEAR(static_cast<double>(now), expectedMs, 3 * kStepMs);
+    }
+}
+
+// A play elsewhere drops what the device still held of the old place: the
+// next sample played after the command is the new place's first.
+TEST(CdAudioHost, APlayElsewhereDropsTheQueuedSoundOfTheOldPlace) {
+    auto owned = std::make_unique<RatedOutput>(1.0);
+    RatedOutput* device = owned.get();
+    HostOptions options;
+    options.threads = false;
+    DeviceHost host(std::make_unique<CountingDriver>(20 * kFramesPerSecond), std::move(owned), options);
+    MCI_OPEN_PARMS open;
+    ASSERT_EQ(host.Command(0, MCI_OPEN, 0, &open), 0u);
+    MCI_PLAY_PARMS play;
+    play.dwFrom = MCI_MAKE_TMSF(1, 0, 0, 0);
+    ASSERT_EQ(host.Command(open.wDeviceID, MCI_PLAY, MCI_FROM, &play), 0u);
+    for (uint64_t now = 10; now <= 2000; now += 10) {
+        device->PlayFor(10);
+        host.AdvanceTo(now);
+    }
+    size_t before = device->Played().size();
+    play.dwFrom = MCI_MAKE_TMSF(2, 0, 0, 0);
+    ASSERT_EQ(host.Command(open.wDeviceID, MCI_PLAY, MCI_FROM, &play), 0u);
+    device->PlayFor(10);
+    ASSERT_GT(device->Played().size(), before);
+    EXPECT_EQ(device->Played()[before], uint64_t{10} * kFramesPerSecond * kSamplesPerFrame);
+    auto stretches = Stretches(device->Played());
+    ASSERT_EQ(stretches.size(), 2u);
+    EXPECT_EQ(stretches[0].first, 0u);
 }
 
 }  // namespace
