@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
         dialog.emplace("SORVSAVR.configure");
         if (dialog->role() != platform::SingleInstance::Role::First)
             return dialog->role() == platform::SingleInstance::Role::Handed ? 0 : 1;
+        dialog->AnswerLaterStarts();
     }
     if (!PrepareFolders(app)) return 1;
     cdaudio::SharedDriveGuard drive;

@@ -311,8 +311,10 @@ TEST_F(CdAudioServer, AReconnectRestoresEachInstancesTimeFormat) {
 TEST_F(CdAudioServer, ANotificationArrivingDuringCallsIsDeliveredAndNoAnswerIsMixedUp) {
     ASSERT_EQ(Play(MCI_FROM | MCI_TO | MCI_NOTIFY, 2, 3), 0u);
     auxSetVolume(0, 0x12345678);
+    // Until the play ends, however fast or slow the calls go.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     bool noted = false;
-    for (int i = 0; i < 20000 && !noted; ++i) {
+    while (!noted && std::chrono::steady_clock::now() < deadline) {
         DWORD mode = 0, volume = 0;
         ASSERT_EQ(Status(MCI_STATUS_MODE, &mode), 0u);
         ASSERT_TRUE(mode == MCI_MODE_PLAY || mode == MCI_MODE_STOP) << mode;
