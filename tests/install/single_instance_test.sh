@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # A second start of the player, the manager or the saver's configuration
 # dialog brings the running one to the front and ends with 0, leaving one
-# window, on a real X server and with no session bus.
-#   single_instance_test.sh BIN_DIR DATA_DIR
+# window, on a real X server and with no session bus ("raise", the default).
+# "bounded": a second start of the player ends in time whatever the first
+# does: stopped, its descriptors used up, or besieged by silent callers.
+#   single_instance_test.sh BIN_DIR DATA_DIR [raise|bounded]
 set -u
 source "$(dirname "$0")/../process_waits.sh"
 source "$(dirname "$0")/../private_folders.sh"
 bin=$1
 bundle=$2
+scenario=${3:-raise}
 root=$(mktemp -d)
 pids=()
 cleanup() {
@@ -84,8 +87,11 @@ start 3 "$bin/SORVAN"
 player=$window
 start 1 "$bin/SORVMNGR"
 manager=$window
+[ "$scenario" = bounded ] && source "$(dirname "$0")/single_instance_bounded.sh"
 second_start_raises "$player" "$manager" "$bin/SORVAN"
 second_start_raises "$manager" "$player" "$bin/SORVMNGR"
+# A second start does nothing but meet the first: it needs no display.
+second_start_raises "$player" "$manager" env -u DISPLAY "$bin/SORVAN"
 start 1 "$bin/SORVSAVR" /c
 dialog=$window
 second_start_raises "$dialog" "$player" "$bin/SORVSAVR" -c
