@@ -6,8 +6,9 @@
 # does: stopped, its descriptors used up, or besieged by silent callers.
 #   single_instance_test.sh BIN_DIR DATA_DIR [raise|bounded]
 set -u
-source "$(dirname "$0")/../process_waits.sh"
-source "$(dirname "$0")/../private_folders.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../process_waits.sh"
+source "$here/../private_folders.sh"
 bin=$1
 bundle=$2
 scenario=${3:-raise}
@@ -87,7 +88,7 @@ start 3 "$bin/SORVAN"
 player=$window
 start 1 "$bin/SORVMNGR"
 manager=$window
-[ "$scenario" = bounded ] && source "$(dirname "$0")/single_instance_bounded.sh"
+[ "$scenario" = bounded ] && source "$here/single_instance_bounded.sh"
 second_start_raises "$player" "$manager" "$bin/SORVAN"
 second_start_raises "$manager" "$player" "$bin/SORVMNGR"
 # A second start does nothing but meet the first: it needs no display.
