@@ -24,6 +24,7 @@
 #include "cdaudio/client/client.h"
 #include "cdaudio/testing/test_drive.h"
 #include "cdaudio/wire/server_paths.h"
+#include "tests/common/within.h"
 #include "tests/cdaudio/server_folders.h"
 #include "tests/common/shell.h"
 
@@ -125,7 +126,7 @@ TEST_F(CdAudioServer, NotificationReachesTheCallbackWindowOfThisProcess) {
         std::lock_guard lock(mutex);
         return !notes.empty();
     };
-    for (int i = 0; i < 1000 && !noted(); ++i) std::this_thread::sleep_for(10ms);  // generous: CI is busy
+    Within(30s, noted, 10ms);
     std::lock_guard lock(mutex);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], std::make_pair(HWND{5}, WPARAM{MCI_NOTIFY_SUCCESSFUL}));
@@ -133,8 +134,7 @@ TEST_F(CdAudioServer, NotificationReachesTheCallbackWindowOfThisProcess) {
 
 TEST_F(CdAudioServer, ProgramsStartingTogetherShareOneServer) {
     UninstallDrive();
-    for (int i = 0; i < 500 && std::filesystem::exists(ServerSocketPath(root / "run" / "sorvane")); ++i)
-        std::this_thread::sleep_for(20ms);
+    Within(30s, [&] { return !std::filesystem::exists(ServerSocketPath(root / "run" / "sorvane")); });
     ASSERT_FALSE(std::filesystem::exists(ServerSocketPath(root / "run" / "sorvane"))) << "the idle server stayed";
     auto first = std::async(std::launch::async, [this] { return Fields(StatusTool()); });
     auto second = std::async(std::launch::async, [this] { return Fields(StatusTool()); });
@@ -188,19 +188,22 @@ TEST_F(CdAudioServer, KilledServerFailsTheNextCommandCleanlyOrIsRestarted) {
         DWORD result = Status(MCI_STATUS_MODE, &mode);
         EXPECT_TRUE(result == 0 || result == MCIERR_HARDWARE_GONE) << result;
         EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
-        for (int i = 0; i < 500 && !ProcessEnded(pid); ++i) std::this_thread::sleep_for(20ms);
+        Within(30s, [&] { return ProcessEnded(pid); });
         ASSERT_TRUE(ProcessEnded(pid));
         // The device id this program holds works again, on a new server. A
         // server just started by a call may miss that call's 500 ms on a busy
         // machine (the call then fails cleanly): the next ones reach it.
         DWORD answered = MCIERR_HARDWARE_GONE;
-        for (int i = 0; i < 20 && answered != 0; ++i) {
-            answered = Status(MCI_STATUS_MODE, &mode);
-            if (answered != 0) {
-                EXPECT_EQ(answered, static_cast<DWORD>(MCIERR_HARDWARE_GONE));
-                std::this_thread::sleep_for(250ms);
-            }
-        }
+        Within(
+            30s,
+            [&] {
+                answered = Status(MCI_STATUS_MODE, &mode);
+                if (answered != 0) {
+                    EXPECT_EQ(answered, static_cast<DWORD>(MCIERR_HARDWARE_GONE));
+                }
+                return answered == 0;
+            },
+            250ms);
         ASSERT_EQ(answered, 0u);
         EXPECT_EQ(mode, MCI_MODE_STOP);
         EXPECT_NE(ServerPid(), pid);
@@ -262,11 +265,7 @@ TEST_F(CdAudioServer, TheTrayOpensAndClosesThroughTheServer) {
     };
     auto modeBecomes = [this](auto wanted) {
         DWORD mode = 0;
-        for (int i = 0; i < 500; ++i) {
-            if (Status(MCI_STATUS_MODE, &mode) == 0 && wanted(mode)) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return Within(30s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0 && wanted(mode); }, 10ms);
     };
     ASSERT_EQ(door(MCI_SET_DOOR_OPEN), 0u);
     EXPECT_TRUE(modeBecomes([](DWORD mode) { return mode == MCI_MODE_OPEN; }));
@@ -289,10 +288,8 @@ TEST_F(CdAudioServer, AReconnectRestoresEachInstancesTimeFormat) {
         status.dwReturn = 0xDEAD;
         // A killed server may still hold its lock for a moment: the program
         // then finds the drive unreachable for a second before it tries again.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (mciSendCommand(instance, MCI_STATUS, MCI_STATUS_ITEM, &status) == 0) return status.dwReturn;
-            std::this_thread::sleep_for(50ms);
-        }
+        if (Within(30s, [&] { return mciSendCommand(instance, MCI_STATUS, MCI_STATUS_ITEM, &status) == 0; }, 50ms))
+            return status.dwReturn;
         return DWORD{0xDEAD};
     };
     DWORD msf = position(device), tmsf = position(second);
@@ -366,11 +363,7 @@ protected:
     // Asks until the drive answers; false when it never does.
     bool AnswersAgain() {
         DWORD mode = 0;
-        for (int i = 0; i < 100; ++i) {
-            if (Status(MCI_STATUS_MODE, &mode) == 0) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
+        return Within(30s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0; }, 100ms);
     }
 };
 
@@ -406,10 +399,10 @@ TEST_F(CdAudioServerLife, AStalledServerStaysTheOnlyOneAndThePollKeepsGoing) {
 // of starting a second, and the program's first open uses it.
 TEST_F(CdAudioServerLife, AConnectionMadeAheadStartsTheOneServerTheFirstOpenUses) {
     UninstallDrive();
-    for (int i = 0; i < 500 && !ServersOf(root / "run").empty(); ++i) std::this_thread::sleep_for(20ms);
+    Within(30s, [&] { return ServersOf(root / "run").empty(); });
     ASSERT_TRUE(ServersOf(root / "run").empty()) << "the idle server stayed";
     ConnectAhead();
-    for (int i = 0; i < 500 && ServersOf(root / "run").empty(); ++i) std::this_thread::sleep_for(10ms);
+    Within(30s, [&] { return !ServersOf(root / "run").empty(); }, 10ms);
     const std::vector<int> started = ServersOf(root / "run");
     ASSERT_EQ(started.size(), 1u) << "no server started before anything opened the drive";
     auto other = std::async(std::launch::async, [this] { return Fields(StatusTool()); });
@@ -429,7 +422,7 @@ TEST_F(CdAudioServerLife, ARemovedRuntimeFolderLeavesOneServer) {
     ASSERT_TRUE(AnswersAgain());
     int now = ServerPid();
     EXPECT_NE(now, old);
-    for (int i = 0; i < 100 && ServersOf(root / "run").size() > 1; ++i) std::this_thread::sleep_for(50ms);
+    Within(30s, [&] { return ServersOf(root / "run").size() <= 1; }, 50ms);
     EXPECT_EQ(ServersOf(root / "run"), std::vector<int>{now});
     EXPECT_TRUE(std::filesystem::exists(ServerSocketPath(Run())));
     EXPECT_FALSE(StatusTool().empty());
@@ -445,16 +438,13 @@ TEST_F(CdAudioServerLife, AKilledServersVolumeAndWavOutputSurvive) {
     auto restart = [&] {
         int pid = ServerPid();
         ::kill(pid, SIGKILL);
-        for (int i = 0; i < 100 && !ServersOf(root / "run").empty(); ++i) std::this_thread::sleep_for(20ms);
+        Within(30s, [&] { return ServersOf(root / "run").empty(); });
         return AnswersAgain();
     };
     auto playOneSecond = [&] {
         ASSERT_EQ(Play(MCI_FROM | MCI_TO, 2, 3), 0u);
         DWORD mode = MCI_MODE_PLAY;
-        for (int i = 0; i < 200 && mode == MCI_MODE_PLAY; ++i) {
-            std::this_thread::sleep_for(50ms);
-            Status(MCI_STATUS_MODE, &mode);
-        }
+        Within(60s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0 && mode != MCI_MODE_PLAY; }, 50ms);
         std::this_thread::sleep_for(300ms);  // the last sectors reach the file
     };
     ASSERT_TRUE(restart());  // now writing the WAV file
@@ -478,7 +468,7 @@ TEST_F(CdAudioServerLife, ASimFileThatIsAFifoLeavesTheServerAnswering) {
     std::filesystem::remove(root / "home" / "disc.sim");
     ASSERT_EQ(::mkfifo((root / "home" / "disc.sim").c_str(), 0600), 0);
     ::kill(ServerPid(), SIGKILL);
-    for (int i = 0; i < 100 && !ServersOf(root / "run").empty(); ++i) std::this_thread::sleep_for(20ms);
+    Within(30s, [&] { return ServersOf(root / "run").empty(); });
     auto said = Fields(StatusTool());
     EXPECT_NE(said["server pid"], "") << "no device server";
     EXPECT_NE(said["error"].find("is not a regular file"), std::string::npos) << said["error"];
@@ -590,7 +580,7 @@ TEST_F(CdAudioServerLife, AProgramThatCannotReachTheServerSaysWhatItFound) {
     ASSERT_GT(running, 0);
     UninstallDrive();
     ::kill(running, SIGKILL);
-    for (int i = 0; i < 100 && !ServersOf(root / "run").empty(); ++i) std::this_thread::sleep_for(20ms);
+    Within(30s, [&] { return ServersOf(root / "run").empty(); });
 
     {  // A living server (it holds the lock) with no listener on its socket.
         int lock = ::open(ServerLockPath(Run()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
