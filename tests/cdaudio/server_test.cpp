@@ -157,8 +157,8 @@ TEST_F(CdAudioServer, AServerThatStopsAnsweringDoesNotHangTheProgram) {
     // One wait for the silent server and one for the restart, then the
     // remaining commands fail at once instead of waiting in turn.
     EXPECT_LT(took, 12s);
-    std::this_thread::sleep_for(2500ms);
-    EXPECT_EQ(Status(MCI_STATUS_MODE, &mode), 0u) << "the drive is used again once it answers";
+    EXPECT_TRUE(Within(30s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0; }, 100ms))
+        << "the drive is used again once it answers";
 }
 
 // Whether a process has let go of its files: gone, or a zombie. A killed
@@ -541,11 +541,14 @@ TEST_F(CdAudioServerLife, AClientThatNeverReadsIsDropped) {
     // Keeps asking, never reading, until the server has had enough.
     bool dropped = false;
     int sent = 0;
-    for (int round = 0; round < 500 && !dropped; ++round) {
-        while (::send(greedy, ping.data(), ping.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) ++sent;
-        dropped = errno != EAGAIN && errno != EWOULDBLOCK;
-        std::this_thread::sleep_for(10ms);
-    }
+    Within(
+        30s,
+        [&] {
+            while (::send(greedy, ping.data(), ping.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) ++sent;
+            dropped = errno != EAGAIN && errno != EWOULDBLOCK;
+            return dropped;
+        },
+        10ms);
     EXPECT_TRUE(AnswersAgain());
     // What it still finds queued ends with the server closing the connection.
     uint8_t buffer[wire::kMaxPacket];

@@ -27,7 +27,9 @@ unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW
 private_folders "$root" "$bundle" 02:00 03:30
 cd "$root/data"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$root/display" 2>"$root/xvfb.log" &
+# -noreset: an X server that resets when its last client leaves refuses a
+# client that connects meanwhile, as a program may after a short-lived tool.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$root/display" 2>"$root/xvfb.log" &
 pids+=($!)
 has_display() { [ -s "$root/display" ]; }
 within 60 has_display || fail "Xvfb did not start: $(cat "$root/xvfb.log")"
