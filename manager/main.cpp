@@ -39,10 +39,12 @@ int main(int argc, char** argv) {
         }
         return RunCddbExport(target, std::cout, std::cerr);
     }
-    platform::Application app(argc, argv, suite::ManagerId);
+    // A later start only meets the running manager, before the toolkit.
     platform::SingleInstance instance("SORVMNGR");
     if (instance.role() != platform::SingleInstance::Role::First)
         return instance.role() == platform::SingleInstance::Role::Handed ? 0 : 1;
+    platform::Application app(argc, argv, suite::ManagerId);
+    instance.AnswerLaterStarts();
     // The manager keeps no settings and never opens the drive: only the
     // data folder, where SORVAN.RCD lives, must be usable. One it may only
     // read is browsed, searched and listed all the same, after a word that

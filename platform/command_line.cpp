@@ -76,4 +76,26 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv, const Co
     return std::nullopt;
 }
 
+std::vector<std::string> WithoutToolkitOptions(int argc, const char* const* argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") {
+            arguments.insert(arguments.end(), argv + i, argv + argc);
+            break;
+        }
+        if (argument.size() >= 2 && argument[0] == '-') {
+            const std::string_view name = Name(argument);
+            if (Contains(kToolkitSwitches, name)) continue;
+            if (Contains(kToolkitWithValue, name)) {
+                ++i;  // and its value
+                continue;
+            }
+            if (Contains(kToolkitWithValue, name.substr(0, name.find('=')))) continue;
+        }
+        arguments.emplace_back(argument);
+    }
+    return arguments;
+}
+
 }  // namespace platform

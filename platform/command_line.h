@@ -28,4 +28,9 @@ struct CommandLineRules {
 std::optional<int> AnswerCommandLine(int argc, const char* const* argv, const CommandLineRules& rules,
                                      std::ostream& out, std::ostream& err);
 
+// The arguments after the program name without the window toolkit's own
+// options, as the application object leaves them: for a decision to be made
+// before the toolkit starts.
+std::vector<std::string> WithoutToolkitOptions(int argc, const char* const* argv);
+
 }  // namespace platform

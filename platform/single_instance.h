@@ -4,6 +4,10 @@
 // copy's lifetime settles a race between two starts and outlives no crash:
 // the system lets go of it when the process ends, however it ends. No
 // session bus is needed.
+//
+// The meeting comes before the toolkit starts: a later start does nothing
+// but meet, so that nothing but the meeting, which is bounded in time, can
+// keep it from ending. The first copy answers once its loop runs.
 #pragma once
 #include <memory>
 #include <string>
@@ -18,14 +22,19 @@ public:
         Unanswered  // another copy holds the lock but did not answer in time
     };
 
-    // name: the program's, as in its socket's file name. Needs the
-    // application object, whose loop answers later starts.
+    // name: the program's, as in its socket's file name. Needs no
+    // application object; a later start has its answer, or has said on
+    // stderr why there is none, within about 10 seconds.
     explicit SingleInstance(const std::string& name);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     Role role() const { return role_; }
+
+    // In the first copy, once the application object exists: later starts
+    // are answered from its loop from then on, and wait for it till then.
+    void AnswerLaterStarts();
 
 private:
     struct Listener;

@@ -32,13 +32,16 @@ int main(int argc, char** argv) {
         if (arg.rfind("cdda://", 0) == 0) arg = "/dev/" + arg.substr(7, arg.find('/', 7) - 7);
         if (arg.rfind("/dev/", 0) == 0) ::setenv("SORVANE_CD_DEVICE", arg.c_str(), 1);
     }
-    // The device server, when none runs, starts while the toolkit does.
+    // A later start only meets the running player: it neither brings up
+    // the device server nor starts the toolkit, so it ends in time.
     platform::UseFolderNames(suite::Folders());
-    cdaudio::ConnectAhead();
-    platform::Application app(argc, argv, {suite::PlayerId, suite::Folders()});
     platform::SingleInstance instance("SORVAN");
     if (instance.role() != platform::SingleInstance::Role::First)
         return instance.role() == platform::SingleInstance::Role::Handed ? 0 : 1;
+    // The device server, when none runs, starts while the toolkit does.
+    cdaudio::ConnectAhead();
+    platform::Application app(argc, argv, {suite::PlayerId, suite::Folders()});
+    instance.AnswerLaterStarts();
     // The about box's pictures are the user's to replace: they are copied
     // into the data folder only when missing there.
     if (!platform::EnterUserFolders({true,

@@ -54,14 +54,18 @@ int main(int argc, char** argv) {
         .toolkitOptions = true,
         .everyWord = true};
     if (auto code = platform::AnswerCommandLine(argc, argv, rules, std::cout, std::cerr)) return *code;
-    platform::Application app(argc, argv, {suite::SaverId, suite::Folders()});
+    // A later start of the configuration only meets the running one,
+    // before the toolkit starts.
+    platform::UseFolderNames(suite::Folders());
     std::optional<platform::SingleInstance> dialog;
-    if (TSaverCommandLine::Parse(app.Arguments(), std::getenv("XSCREENSAVER_WINDOW")).mode ==
+    if (TSaverCommandLine::Parse(platform::WithoutToolkitOptions(argc, argv), std::getenv("XSCREENSAVER_WINDOW")).mode ==
         TSaverCommandLine::Mode::Configure) {
         dialog.emplace("SORVSAVR.configure");
         if (dialog->role() != platform::SingleInstance::Role::First)
             return dialog->role() == platform::SingleInstance::Role::Handed ? 0 : 1;
     }
+    platform::Application app(argc, argv, {suite::SaverId, suite::Folders()});
+    if (dialog) dialog->AnswerLaterStarts();
     if (!PrepareFolders(app)) return 1;
     cdaudio::SharedDriveGuard drive;
     TSaverApplication saver(app.Arguments(), std::getenv("XSCREENSAVER_WINDOW"));

@@ -25,11 +25,15 @@ namespace {
 // drive on its own thread does not freeze: a server that misses it counts
 // as stalled, and the calls after it fail at once until its answer comes.
 constexpr auto kReplyTimeout = std::chrono::milliseconds(500);
-constexpr int kStartTimeoutMs = 5000;
+// Waits are bounded by a time, not a count of tries: a try may itself take
+// up to 500 ms (a connect to a server whose queue is full), and many of
+// them would add up to far longer than meant.
+constexpr auto kStartTimeout = std::chrono::seconds(5);
 // A killed server closes its socket a moment before its lock goes: a socket
 // that refuses while the lock is held is watched this long before the
 // server is taken for one that lives and refuses.
-constexpr int kLeavingMs = 500;
+constexpr auto kLeaving = std::chrono::milliseconds(500);
+using Clock = std::chrono::steady_clock;
 
 std::mutex problemMutex;
 std::string problem;      // what the last failure found
@@ -126,13 +130,14 @@ std::string ServerProgram() {
 
 namespace {
 
-// Waits up to kStartTimeoutMs for the lock; false when it cannot be had.
+// Waits up to kStartTimeout for the lock; false when it cannot be had.
 bool LockWithin(int fd) {
-    for (int waited = 0; waited < kStartTimeoutMs; waited += 20) {
+    const auto deadline = Clock::now() + kStartTimeout;
+    for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (Clock::now() >= deadline) return false;
         ::usleep(20'000);
     }
-    return false;
 }
 
 // Whether a server process holds the instance lock: it lives, whether or not
@@ -186,7 +191,7 @@ int StartAndConnect(const std::filesystem::path& runtime) {
         return -1;
     }
     int fd = -1;
-    for (int waited = 0; fd < 0 && waited < kStartTimeoutMs; waited += 20) {
+    for (const auto deadline = Clock::now() + kStartTimeout; fd < 0 && Clock::now() < deadline;) {
         ::usleep(20'000);
         fd = TryConnect(socket);
         if (fd < 0 && LogSize(runtime) != logged && !ServerLives(runtime)) break;
@@ -220,7 +225,7 @@ int ConnectOrStartServer(const std::filesystem::path& runtime) {
         int error = 0;
         fd = TryConnect(socket, &error);
         if (fd < 0 && (error == ECONNREFUSED || error == ENOENT))
-            for (int waited = 0; fd < 0 && waited < kLeavingMs && ServerLives(runtime); waited += 10) {
+            for (const auto deadline = Clock::now() + kLeaving; fd < 0 && Clock::now() < deadline && ServerLives(runtime);) {
                 ::usleep(10'000);
                 fd = TryConnect(socket, &error);
             }

@@ -9,16 +9,21 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/instance_answerer.h"
 
 // The socket is a plain Unix one watched by the toolkit's loop: the
 // toolkit's own local socket comes with its network module, whose
@@ -30,13 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What a later start says, and what the first copy answers once its
-// windows are in front.
-constexpr char kRequest[] = "raise\n";
-constexpr char kAnswer[] = "raised\n";
-// A line longer than a request is no request.
-constexpr std::size_t kLongestRequest = 64;
-// A first copy still starting up may hold the lock before it listens.
+// A first copy still starting up listens before its loop runs.
 constexpr auto kAnswerWait = std::chrono::seconds(10);
 
 // Brings the program's shown windows to the front, a modal dialog last so
@@ -97,7 +96,8 @@ bool AskOnce(const sockaddr_un& address, Clock::time_point deadline) {
     TDescriptor socket(NewSocket());
     if (socket.get() < 0) return false;
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return false;
-    if (::send(socket.get(), kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof kRequest - 1))
+    if (::send(socket.get(), kRaiseRequest.data(), kRaiseRequest.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(kRaiseRequest.size()))
         return false;
     std::string reply;
     while (reply.find('\n') == std::string::npos && reply.size() <= kLongestRequest) {
@@ -108,7 +108,7 @@ bool AskOnce(const sockaddr_un& address, Clock::time_point deadline) {
         if (n <= 0) return false;
         reply.append(bytes, static_cast<std::size_t>(n));
     }
-    return reply == kAnswer;
+    return reply == kRaisedAnswer;
 }
 
 // True once the running copy has answered that its windows are in front.
@@ -123,43 +123,29 @@ bool AskToRaise(const std::string& socketPath) {
     return false;
 }
 
-// Whether the peer on a connection runs as this user.
-bool SameUser(int fd) {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
-}
-
 }  // namespace
 
-// Listens on the socket in the toolkit's loop and answers each request on
-// its connection.
+// The listening socket, from the first copy's start; watched by the
+// toolkit's loop once that runs. The watch belongs to the application
+// object, which a program may let go before this: the toolkit's pieces then
+// go with it, and the sockets with this.
 struct SingleInstance::Listener {
-    struct TCaller {
-        std::string heard;
-        QSocketNotifier* readable;
-    };
-
     std::string path;
     int fd = -1;
-    std::unique_ptr<QSocketNotifier> incoming;
-    std::map<int, TCaller> callers;  // by descriptor
+    std::optional<InstanceAnswerer> answerer;
+    QPointer<QObject> watch;
+    QSocketNotifier* incoming = nullptr;
+    std::map<int, QSocketNotifier*> watched;  // callers' notifiers, by descriptor
+    QTimer* wake = nullptr;
 
     explicit Listener(std::string socketPath) : path(std::move(socketPath)) {
-        if (const char* problem = Listen()) {
+        if (const char* problem = Listen())
             std::cerr << "cannot answer later starts at " << path << ": " << problem << "\n";
-            return;
-        }
-        incoming = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        QObject::connect(incoming.get(), &QSocketNotifier::activated, [this] { Accept(); });
     }
 
     ~Listener() {
-        for (auto& [descriptor, caller] : callers) {
-            delete caller.readable;
-            ::close(descriptor);
-        }
-        incoming.reset();
+        delete watch.data();
+        answerer.reset();
         if (fd >= 0) {
             ::close(fd);
             ::unlink(path.c_str());
@@ -184,42 +170,57 @@ struct SingleInstance::Listener {
         return nullptr;
     }
 
-    void Accept() {
-        for (int caller; (caller = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
-            if (!SameUser(caller)) {
-                ::close(caller);
+    void Answer() {
+        if (fd < 0 || answerer) return;
+        answerer.emplace(fd, RaiseWindows, InstanceAnswerer::Limits{});
+        watch = new QObject(QCoreApplication::instance());
+        incoming = new QSocketNotifier(fd, QSocketNotifier::Read, watch);
+        QObject::connect(incoming, &QSocketNotifier::activated, [this] {
+            answerer->Accept(Clock::now());
+            Settle();
+        });
+        wake = new QTimer(watch);
+        wake->setSingleShot(true);
+        wake->setTimerType(Qt::PreciseTimer);
+        QObject::connect(wake, &QTimer::timeout, [this] {
+            answerer->HangUpOverdue(Clock::now());
+            Settle();
+        });
+    }
+
+    // Watches what the answerer wants watched after each event: the
+    // listener unless accepting pauses, each caller, and a wake for the
+    // next time limit.
+    void Settle() {
+        const auto now = Clock::now();
+        incoming->setEnabled(answerer->Accepting(now));
+        const std::vector<int> callers = answerer->Callers();  // in order
+        for (auto caller = watched.begin(); caller != watched.end();) {
+            if (std::binary_search(callers.begin(), callers.end(), caller->first)) {
+                ++caller;
                 continue;
             }
-            auto* readable = new QSocketNotifier(caller, QSocketNotifier::Read);
-            callers[caller] = {{}, readable};
-            QObject::connect(readable, &QSocketNotifier::activated, [this, caller] { Hear(caller); });
+            // Maybe the notifier whose signal runs now: it goes later.
+            caller->second->setEnabled(false);
+            caller->second->deleteLater();
+            caller = watched.erase(caller);
         }
-    }
-
-    void Hear(int descriptor) {
-        auto found = callers.find(descriptor);
-        if (found == callers.end()) return;
-        TCaller& caller = found->second;
-        char bytes[kLongestRequest];
-        ssize_t n = ::read(descriptor, bytes, sizeof bytes);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        if (n > 0) caller.heard.append(bytes, static_cast<std::size_t>(n));
-        const bool lineEnded = caller.heard.find('\n') != std::string::npos;
-        if (n > 0 && !lineEnded && caller.heard.size() <= kLongestRequest) return;
-        if (caller.heard == kRequest) {
-            RaiseWindows();
-            // A few bytes into an empty socket: they fit at once.
-            (void)::send(descriptor, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL);
+        for (int caller : callers) {
+            if (watched.count(caller)) continue;
+            auto* readable = new QSocketNotifier(caller, QSocketNotifier::Read, watch);
+            QObject::connect(readable, &QSocketNotifier::activated, [this, caller] {
+                answerer->Hear(caller);
+                Settle();
+            });
+            watched[caller] = readable;
         }
-        HangUp(found);
-    }
-
-    // Called from the caller's own notifier, which therefore goes later.
-    void HangUp(std::map<int, TCaller>::iterator caller) {
-        caller->second.readable->setEnabled(false);
-        caller->second.readable->deleteLater();
-        ::close(caller->first);
-        callers.erase(caller);
+        if (auto next = answerer->NextDeadline(now)) {
+            // Rounded up, so that the wake never comes before the time.
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+            wake->start(static_cast<int>(std::max<decltype(left)>(left, 0)));
+        } else {
+            wake->stop();
+        }
     }
 };
 
@@ -231,6 +232,8 @@ SingleInstance::SingleInstance(const std::string& name) {
     lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock_ < 0) return;
     if (::flock(lock_, LOCK_EX | LOCK_NB) == 0) {
+        // Listening at once: a later start that comes while this copy
+        // starts up waits in the queue for the loop to answer it.
         listener_ = std::make_unique<Listener>(socketPath.string());
         return;
     }
@@ -238,6 +241,10 @@ SingleInstance::SingleInstance(const std::string& name) {
     lock_ = -1;
     role_ = AskToRaise(socketPath.string()) ? Role::Handed : Role::Unanswered;
     if (role_ == Role::Unanswered) std::cerr << name << ": another copy is running but does not answer\n";
+}
+
+void SingleInstance::AnswerLaterStarts() {
+    if (listener_) listener_->Answer();
 }
 
 SingleInstance::~SingleInstance() {

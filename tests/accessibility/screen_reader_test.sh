@@ -52,7 +52,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 cp "$bundle/SORVAND.FON" "$HOME/"
 printf '[CD]\nDriver=image\nImage=%s\nOutput=null\n' "$bundle/demo/demo.cue" > "$HOME/platform.ini"
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" 2>"$root/xvfb.err" &
+# -noreset: an X server that resets when its last client leaves refuses a
+# client that connects meanwhile, as a program may after a short-lived tool.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$root/display" 2>"$root/xvfb.err" &
 started+=($!)
 within 60 test -s "$root/display" || fail "the virtual screen did not start: $(cat "$root/xvfb.err")"
 export DISPLAY=:$(head -n1 "$root/display")

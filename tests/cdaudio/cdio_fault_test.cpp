@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cdio_fixture.h"
+#include "tests/common/within.h"
 
 namespace cdaudio {
 namespace {
@@ -105,7 +106,7 @@ TEST_F(CdioFaults, AHangingReadDoesNotHoldThePoll) {
     std::vector<int16_t> samples(10 * kSamplesPerFrame * 2);
     bool clean = false;
     std::thread reader([&] { clean = driver->ReadAudio(40, 10, samples.data()); });
-    for (int i = 0; i < 5000 && access->Reading() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Within(std::chrono::seconds(30), [&] { return access->Reading() != 0; }, std::chrono::milliseconds(1));
     ASSERT_EQ(access->Reading(), 1);
     EXPECT_EQ(driver->Media(), before);
     EXPECT_EQ(access->Reading(), 1);  // still hanging while the poll answered

@@ -19,6 +19,7 @@
 #include "cdaudio/client/shared_drive.h"
 #include "platform/mci.h"
 #include "cdaudio/wire/server_paths.h"
+#include "tests/common/within.h"
 #include "tests/cdaudio/server_folders.h"
 
 namespace cdaudio {
@@ -123,7 +124,7 @@ TEST_F(CdAudioClient, RepliesAreMatchedByNumberAndALateOneIsNeverAnotherCallsAns
     stray.sequence = held->sequence + 1000;
     server->Send(stray);
     server->Answer(*held, 111);
-    for (int i = 0; i < 500 && connection.Stalled(); ++i) std::this_thread::sleep_for(10ms);
+    Within(30s, [&] { return !connection.Stalled(); }, 10ms);
     EXPECT_FALSE(connection.Stalled());
     ASSERT_TRUE(WaitForNotes(1));
 

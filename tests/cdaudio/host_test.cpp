@@ -14,6 +14,7 @@
 #include "cdaudio/engine/sim_driver.h"
 #include "cdaudio/server/audio_pump.h"
 #include "cdaudio/server/device_host.h"
+#include "tests/common/within.h"
 
 namespace cdaudio {
 namespace {
@@ -23,11 +24,7 @@ using namespace std::chrono_literals;
 // Polls until `done` holds, for a generous while.
 template <class Done>
 bool Eventually(Done done) {
-    for (int i = 0; i < 1000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
+    return Within(30s, done, 5ms);
 }
 
 // Every sample of a sector holds the sector's number, so the output shows

@@ -28,6 +28,7 @@
 #include "cdtime/msf.h"
 #include "cdaudio/testing/test_drive.h"
 #include "cdaudio/wire/server_paths.h"
+#include "tests/common/within.h"
 #include "tests/cdaudio/server_folders.h"
 #include "tests/common/shell.h"
 
@@ -131,7 +132,7 @@ TEST_F(CdAudioServer, NotificationReachesTheCallbackWindowOfThisProcess) {
         std::lock_guard lock(mutex);
         return !notes.empty();
     };
-    for (int i = 0; i < 1000 && !noted(); ++i) std::this_thread::sleep_for(10ms);  // generous: CI is busy
+    Within(30s, noted, 10ms);
     std::lock_guard lock(mutex);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], std::make_pair(HWND{5}, WPARAM{MCI_NOTIFY_SUCCESSFUL}));
@@ -139,8 +140,7 @@ TEST_F(CdAudioServer, NotificationReachesTheCallbackWindowOfThisProcess) {
 
 TEST_F(CdAudioServer, ProgramsStartingTogetherShareOneServer) {
     UninstallDrive();
-    for (int i = 0; i < 500 && std::filesystem::exists(ServerSocketPath(root / "run" / "sorvane")); ++i)
-        std::this_thread::sleep_for(20ms);
+    Within(30s, [&] { return !std::filesystem::exists(ServerSocketPath(root / "run" / "sorvane")); });
     ASSERT_FALSE(std::filesystem::exists(ServerSocketPath(root / "run" / "sorvane"))) << "the idle server stayed";
     auto first = std::async(std::launch::async, [this] { return Fields(StatusTool()); });
     auto second = std::async(std::launch::async, [this] { return Fields(StatusTool()); });
@@ -163,8 +163,8 @@ TEST_F(CdAudioServer, AServerThatStopsAnsweringDoesNotHangTheProgram) {
     // One wait for the silent server and one for the restart, then the
     // remaining commands fail at once instead of waiting in turn.
     EXPECT_LT(took, 12s);
-    std::this_thread::sleep_for(2500ms);
-    EXPECT_EQ(Status(MCI_STATUS_MODE, &mode), 0u) << "the drive is used again once it answers";
+    EXPECT_TRUE(Within(30s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0; }, 100ms))
+        << "the drive is used again once it answers";
 }
 
 // Whether a process has let go of its files: gone, or a zombie. A killed
@@ -194,19 +194,22 @@ TEST_F(CdAudioServer, KilledServerFailsTheNextCommandCleanlyOrIsRestarted) {
         DWORD result = Status(MCI_STATUS_MODE, &mode);
         EXPECT_TRUE(result == 0 || result == MCIERR_HARDWARE_GONE) << result;
         EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
-        for (int i = 0; i < 500 && !ProcessEnded(pid); ++i) std::this_thread::sleep_for(20ms);
+        Within(30s, [&] { return ProcessEnded(pid); });
         ASSERT_TRUE(ProcessEnded(pid));
         // The device id this program holds works again, on a new server. A
         // server just started by a call may miss that call's 500 ms on a busy
         // machine (the call then fails cleanly): the next ones reach it.
         DWORD answered = MCIERR_HARDWARE_GONE;
-        for (int i = 0; i < 20 && answered != 0; ++i) {
-            answered = Status(MCI_STATUS_MODE, &mode);
-            if (answered != 0) {
-                EXPECT_EQ(answered, static_cast<DWORD>(MCIERR_HARDWARE_GONE));
-                std::this_thread::sleep_for(250ms);
-            }
-        }
+        Within(
+            30s,
+            [&] {
+                answered = Status(MCI_STATUS_MODE, &mode);
+                if (answered != 0) {
+                    EXPECT_EQ(answered, static_cast<DWORD>(MCIERR_HARDWARE_GONE));
+                }
+                return answered == 0;
+            },
+            250ms);
         ASSERT_EQ(answered, 0u);
         EXPECT_EQ(mode, MCI_MODE_STOP);
         EXPECT_NE(ServerPid(), pid);
@@ -268,11 +271,7 @@ TEST_F(CdAudioServer, TheTrayOpensAndClosesThroughTheServer) {
     };
     auto modeBecomes = [this](auto wanted) {
         DWORD mode = 0;
-        for (int i = 0; i < 500; ++i) {
-            if (Status(MCI_STATUS_MODE, &mode) == 0 && wanted(mode)) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return Within(30s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0 && wanted(mode); }, 10ms);
     };
     ASSERT_EQ(door(MCI_SET_DOOR_OPEN), 0u);
     EXPECT_TRUE(modeBecomes([](DWORD mode) { return mode == MCI_MODE_OPEN; }));
@@ -295,10 +294,8 @@ TEST_F(CdAudioServer, AReconnectRestoresEachInstancesTimeFormat) {
         status.dwReturn = 0xDEAD;
         // A killed server may still hold its lock for a moment: the program
         // then finds the drive unreachable for a second before it tries again.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (mciSendCommand(instance, MCI_STATUS, MCI_STATUS_ITEM, &status) == 0) return status.dwReturn;
-            std::this_thread::sleep_for(50ms);
-        }
+        if (Within(30s, [&] { return mciSendCommand(instance, MCI_STATUS, MCI_STATUS_ITEM, &status) == 0; }, 50ms))
+            return status.dwReturn;
         return DWORD{0xDEAD};
     };
     DWORD msf = position(device), tmsf = position(second);
@@ -317,11 +314,10 @@ TEST_F(CdAudioServer, AReconnectRestoresEachInstancesTimeFormat) {
 TEST_F(CdAudioServer, ANotificationArrivingDuringCallsIsDeliveredAndNoAnswerIsMixedUp) {
     ASSERT_EQ(Play(MCI_FROM | MCI_TO | MCI_NOTIFY, 2, 3), 0u);
     auxSetVolume(0, 0x12345678);
+    // Until the play ends, however fast or slow the calls go.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     bool noted = false;
-    // Bounded by time, not by a count of calls: a fast machine makes many
-    // more of them in the play's second than a slow one.
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    while (!noted && std::chrono::steady_clock::now() < until) {
+    while (!noted && std::chrono::steady_clock::now() < deadline) {
         DWORD mode = 0, volume = 0;
         ASSERT_EQ(Status(MCI_STATUS_MODE, &mode), 0u);
         ASSERT_TRUE(mode == MCI_MODE_PLAY || mode == MCI_MODE_STOP) << mode;
@@ -367,18 +363,6 @@ int RawConnect(const std::filesystem::path& socket) {
     return fd;
 }
 
-// Waits for `ready` to hold, asking again every few milliseconds; false
-// when it does not within `bound`.
-template <class Ready>
-bool Within(std::chrono::steady_clock::duration bound, Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 // Sectors into `track` of a TMSF position; 0 for a position in another track.
 uint32_t Into(BYTE track, DWORD tmsf) { return MCI_TMSF_TRACK(tmsf) == track ? cdtime::TmsfFrames(tmsf) : 0; }
 
@@ -388,11 +372,7 @@ protected:
     // Asks until the drive answers; false when it never does.
     bool AnswersAgain() {
         DWORD mode = 0;
-        for (int i = 0; i < 100; ++i) {
-            if (Status(MCI_STATUS_MODE, &mode) == 0) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
+        return Within(30s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0; }, 100ms);
     }
     // Kills the server and waits until it is gone and this program's drive
     // answers again, which it does on a new server; that server's mode.
@@ -455,10 +435,10 @@ TEST_F(CdAudioServerLife, AStalledServerStaysTheOnlyOneAndThePollKeepsGoing) {
 // of starting a second, and the program's first open uses it.
 TEST_F(CdAudioServerLife, AConnectionMadeAheadStartsTheOneServerTheFirstOpenUses) {
     UninstallDrive();
-    for (int i = 0; i < 500 && !ServersOf(root / "run").empty(); ++i) std::this_thread::sleep_for(20ms);
+    Within(30s, [&] { return ServersOf(root / "run").empty(); });
     ASSERT_TRUE(ServersOf(root / "run").empty()) << "the idle server stayed";
     ConnectAhead();
-    for (int i = 0; i < 500 && ServersOf(root / "run").empty(); ++i) std::this_thread::sleep_for(10ms);
+    Within(30s, [&] { return !ServersOf(root / "run").empty(); }, 10ms);
     const std::vector<int> started = ServersOf(root / "run");
     ASSERT_EQ(started.size(), 1u) << "no server started before anything opened the drive";
     auto other = std::async(std::launch::async, [this] { return Fields(StatusTool()); });
@@ -478,7 +458,7 @@ TEST_F(CdAudioServerLife, ARemovedRuntimeFolderLeavesOneServer) {
     ASSERT_TRUE(AnswersAgain());
     int now = ServerPid();
     EXPECT_NE(now, old);
-    for (int i = 0; i < 100 && ServersOf(root / "run").size() > 1; ++i) std::this_thread::sleep_for(50ms);
+    Within(30s, [&] { return ServersOf(root / "run").size() <= 1; }, 50ms);
     EXPECT_EQ(ServersOf(root / "run"), std::vector<int>{now});
     EXPECT_TRUE(std::filesystem::exists(ServerSocketPath(Run())));
     EXPECT_FALSE(StatusTool().empty());
@@ -494,16 +474,13 @@ TEST_F(CdAudioServerLife, AKilledServersVolumeAndWavOutputSurvive) {
     auto restart = [&] {
         int pid = ServerPid();
         ::kill(pid, SIGKILL);
-        for (int i = 0; i < 100 && !ServersOf(root / "run").empty(); ++i) std::this_thread::sleep_for(20ms);
+        Within(30s, [&] { return ServersOf(root / "run").empty(); });
         return AnswersAgain();
     };
     auto playOneSecond = [&] {
         ASSERT_EQ(Play(MCI_FROM | MCI_TO, 2, 3), 0u);
         DWORD mode = MCI_MODE_PLAY;
-        for (int i = 0; i < 200 && mode == MCI_MODE_PLAY; ++i) {
-            std::this_thread::sleep_for(50ms);
-            Status(MCI_STATUS_MODE, &mode);
-        }
+        Within(60s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0 && mode != MCI_MODE_PLAY; }, 50ms);
         std::this_thread::sleep_for(300ms);  // the last sectors reach the file
     };
     ASSERT_TRUE(restart());  // now writing the WAV file
@@ -527,7 +504,7 @@ TEST_F(CdAudioServerLife, ASimFileThatIsAFifoLeavesTheServerAnswering) {
     std::filesystem::remove(root / "home" / "disc.sim");
     ASSERT_EQ(::mkfifo((root / "home" / "disc.sim").c_str(), 0600), 0);
     ::kill(ServerPid(), SIGKILL);
-    for (int i = 0; i < 100 && !ServersOf(root / "run").empty(); ++i) std::this_thread::sleep_for(20ms);
+    Within(30s, [&] { return ServersOf(root / "run").empty(); });
     auto said = Fields(StatusTool());
     EXPECT_NE(said["server pid"], "") << "no device server";
     EXPECT_NE(said["error"].find("is not a regular file"), std::string::npos) << said["error"];
@@ -600,11 +577,14 @@ TEST_F(CdAudioServerLife, AClientThatNeverReadsIsDropped) {
     // Keeps asking, never reading, until the server has had enough.
     bool dropped = false;
     int sent = 0;
-    for (int round = 0; round < 500 && !dropped; ++round) {
-        while (::send(greedy, ping.data(), ping.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) ++sent;
-        dropped = errno != EAGAIN && errno != EWOULDBLOCK;
-        std::this_thread::sleep_for(10ms);
-    }
+    Within(
+        30s,
+        [&] {
+            while (::send(greedy, ping.data(), ping.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) ++sent;
+            dropped = errno != EAGAIN && errno != EWOULDBLOCK;
+            return dropped;
+        },
+        10ms);
     EXPECT_TRUE(AnswersAgain());
     // What it still finds queued ends with the server closing the connection.
     uint8_t buffer[wire::kMaxPacket];
@@ -639,7 +619,7 @@ TEST_F(CdAudioServerLife, AProgramThatCannotReachTheServerSaysWhatItFound) {
     ASSERT_GT(running, 0);
     UninstallDrive();
     ::kill(running, SIGKILL);
-    for (int i = 0; i < 100 && !ServersOf(root / "run").empty(); ++i) std::this_thread::sleep_for(20ms);
+    Within(30s, [&] { return ServersOf(root / "run").empty(); });
 
     {  // A living server (it holds the lock) with no listener on its socket.
         int lock = ::open(ServerLockPath(Run()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

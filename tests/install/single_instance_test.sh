@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # A second start of the player, the manager or the saver's configuration
 # dialog brings the running one to the front and ends with 0, leaving one
-# window, on a real X server and with no session bus.
-#   single_instance_test.sh BIN_DIR DATA_DIR
+# window, on a real X server and with no session bus ("raise", the default).
+# "bounded": a second start of the player ends in time whatever the first
+# does: stopped, its descriptors used up, or besieged by silent callers.
+#   single_instance_test.sh BIN_DIR DATA_DIR [raise|bounded]
 set -u
-source "$(dirname "$0")/../process_waits.sh"
-source "$(dirname "$0")/../private_folders.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../process_waits.sh"
+source "$here/../private_folders.sh"
 bin=$1
 bundle=$2
+scenario=${3:-raise}
 root=$(mktemp -d)
 pids=()
 cleanup() {
@@ -23,14 +27,22 @@ unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW
 private_folders "$root" "$bundle" 02:00 03:30
 cd "$root/data"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$root/display" 2>"$root/xvfb.log" &
+# -noreset: an X server that resets when its last client leaves refuses a
+# client that connects meanwhile, as a program may after a short-lived tool.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$root/display" 2>"$root/xvfb.log" &
 pids+=($!)
 has_display() { [ -s "$root/display" ]; }
 within 60 has_display || fail "Xvfb did not start: $(cat "$root/xvfb.log")"
 export DISPLAY=:$(cat "$root/display")
 
 window=""
-shows_window() { window=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1) && [ -n "$window" ]; }
+# True once process $1 shows $2 windows; sets $window to one of them.
+shows_windows() {
+  local shown
+  shown=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null)
+  window=$(head -n 1 <<<"$shown")
+  [ -n "$window" ] && [ "$(wc -l <<<"$shown")" -eq "$2" ]
+}
 visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
 # True when window $1 is above window $2 (no window manager: the windows
 # are the root's children, which xwininfo lists from the top down).
@@ -40,12 +52,18 @@ above() {
   [ "$top" = "$(printf '0x%x' "$1")" ]
 }
 
-# Starts "$@" and waits for its window; sets $window.
+# Starts "$@" and waits until it has settled with the given number of
+# windows and runs its loop, so that no window of it comes later and spoils
+# a count; sets $window.
+#   start WINDOWS PROGRAM ARG...
 start() {
+  local windows=$1
+  shift
   "$@" 2>>"$root/programs.err" &
   local pid=$!
   pids+=("$pid")
-  within 60 shows_window "$pid" || fail "$* showed no window: $(tail -n 5 "$root/programs.err")"
+  within 60 shows_windows "$pid" "$windows" ||
+    fail "$* did not show $windows windows: $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l) shown; $(tail -n 5 "$root/programs.err")"
   within 60 closes_on_request "$pid" || fail "$* did not reach its loop"
 }
 
@@ -66,13 +84,18 @@ second_start_raises() {
   [ "$(visible_windows)" -eq "$before" ] || fail "a second \"$*\" left a window: $before before, $(visible_windows) after"
 }
 
-start "$bin/SORVAN"
+# The player comes up with the CD info editor for the unknown disc, and the
+# editor asks whether to look its names up on the internet.
+start 3 "$bin/SORVAN"
 player=$window
-start "$bin/SORVMNGR"
+start 1 "$bin/SORVMNGR"
 manager=$window
+[ "$scenario" = bounded ] && source "$here/single_instance_bounded.sh"
 second_start_raises "$player" "$manager" "$bin/SORVAN"
 second_start_raises "$manager" "$player" "$bin/SORVMNGR"
-start "$bin/SORVSAVR" /c
+# A second start does nothing but meet the first: it needs no display.
+second_start_raises "$player" "$manager" env -u DISPLAY "$bin/SORVAN"
+start 1 "$bin/SORVSAVR" /c
 dialog=$window
 second_start_raises "$dialog" "$player" "$bin/SORVSAVR" -c
 
@@ -100,5 +123,5 @@ second_start_raises "$player" "$manager" "$bin/SORVAN"
 for p in "${pids[@]:1}"; do kill -0 "$p" 2>/dev/null || fail "process $p ended"; done
 kill -TERM "${pids[1]}"
 wait "${pids[1]}"
-start "$bin/SORVAN"
+start 3 "$bin/SORVAN"
 echo "1 passed, 0 failed"

@@ -28,8 +28,17 @@ server=$(echo "$status" | sed -n 's/^server pid: //p')
 [ -n "$server" ] || fail "no server pid: $status"
 kill -KILL "$server"
 within 10 gone "$server" || fail "the device server did not end"
-# Five of the player's status rounds without its server.
-sleep 1
+# The player's next status rounds find the server gone and bring up a new
+# one for its folders.
+new_server() {
+  local pid
+  for pid in $(pgrep -f "^$bin/sorvane-cdserver"); do
+    [ "$pid" != "$server" ] && tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" &&
+      return 0
+  done
+  return 1
+}
+within 60 new_server || fail "the player brought up no new device server"
 kill -0 $player 2>/dev/null || fail "the player died with the device server"
 
 kill -TERM $player
