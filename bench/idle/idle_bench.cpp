@@ -1,7 +1,7 @@
 // What the player and the device server cost while nobody touches them, as
 // a user has them: the player started on an X server of the bench's own
-// (Xvfb) with the demo disc in the drive, played to the null output, in
-// private folders. Over IDLE_BENCH_SECONDS (30 unless set) the bench counts
+// (Xvfb) with the demo disc in the drive, named beforehand (so the CD info
+// editor stays hidden), played to the null output, in private folders. Over IDLE_BENCH_SECONDS (30 unless set) the bench counts
 // how often each process wakes (context switches of all its threads) and
 // how much processor time it takes, in two cases: the disc stopped, and the
 // disc playing. Run it under dbus-run-session (scripts/bench.sh does): a
@@ -24,8 +24,11 @@
 #include "bench/common/private_folder.h"
 #include "bench/common/private_x.h"
 #include "bench/idle/process_load.h"
+#include "cdaudio/client/shared_drive_guard.h"
 #include "cdaudio/wire/server_paths.h"
 #include "platform/files.h"
+#include "platform/mci.h"
+#include "titledb/title_database.h"
 
 namespace {
 
@@ -84,6 +87,53 @@ struct TIdleFolders {
     ~TIdleFolders() { fs::current_path(fs::temp_directory_path()); }
 };
 
+DWORD Status(UINT device, DWORD item) {
+    MCI_STATUS_PARMS status;
+    status.dwItem = item;
+    status.dwTrack = 0;
+    mciSendCommand(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT, &status);
+    return status.dwReturn;
+}
+
+// Names the disc in the drive in the player's database, as a user does the
+// first time: the player left open then has its editor hidden, as it is
+// every day after. In a process of its own, which ends with its connection.
+bool NameTheDisc() {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        bool stored = false;
+        {
+            cdaudio::SharedDriveGuard drive;
+            MCI_OPEN_PARMS open;
+            open.lpstrDeviceType = "CDAUDIO";
+            if (mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE | MCI_WAIT, &open) == 0) {
+                MCI_SET_PARMS set;
+                set.dwTimeFormat = MCI_FORMAT_TMSF;
+                mciSendCommand(open.wDeviceID, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, &set);
+                BYTE tracks = LOBYTE(Status(open.wDeviceID, MCI_STATUS_NUMBER_OF_TRACKS));
+                DWORD length = Status(open.wDeviceID, MCI_STATUS_LENGTH);
+                MCI_GENERIC_PARMS close;
+                mciSendCommand(open.wDeviceID, MCI_CLOSE, MCI_WAIT, &close);
+                const fs::path data = platform::UserDataDirectory();
+                std::error_code error;
+                fs::create_directories(data, error);
+                TTitleDatabase db;
+                db.Init();
+                if (tracks > 1 && db.Open((data / "SORVAN.RCD").c_str()) == 0) {
+                    db.Find(TDiscKey{length, tracks});
+                    db.SetSlot(0, "Demo Sessions");
+                    db.SetSlot(tracks + 1u, "The Bench");
+                    stored = db.Store();
+                }
+            }
+        }
+        ::_exit(stored ? 0 : 1);
+    }
+    int code = -1;
+    ::waitpid(pid, &code, 0);
+    return WIFEXITED(code) && WEXITSTATUS(code) == 0;
+}
+
 // The player's main window is "Sorvane" and a suffix for the drive's state;
 // the CD info editor's caption starts with the program's name too.
 bool IsMainCaption(const std::string& name) { return name == "Sorvane" || name.rfind("Sorvane (", 0) == 0; }
@@ -108,6 +158,10 @@ public:
         server_ = Start(ProgramBesideBench("sorvane-cdserver"));
         if (!WaitForServer()) {
             error_ = "the device server did not come up";
+            return;
+        }
+        if (!NameTheDisc()) {
+            error_ = "the disc could not be named in the player's database";
             return;
         }
         if (!watcher_.Ok()) {
