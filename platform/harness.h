@@ -83,13 +83,20 @@ public:
     // Writes a PNG of the window as it is drawn now.
     bool Screenshot(HWND window, const std::string& pngPath);
 
+    // How often the toolkit has painted a window or a control so far: a
+    // test sees what a change repaints, and that nothing is repainted when
+    // nothing changed.
+    int Paints(HWND window) const;
+
 private:
     class ManualClock;
     class RecordedDialogs;
+    class PaintCounter;
     struct Toolkit;
     Toolkit* toolkit_;
     std::unique_ptr<ManualClock> clock_;
     std::unique_ptr<RecordedDialogs> dialogs_;
+    std::unique_ptr<PaintCounter> paints_;
     Services replaced_;
     std::vector<std::function<void(uint64_t)>> followers_;
     std::vector<MessageBoxCall> messageBoxes_;

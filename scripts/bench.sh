@@ -14,7 +14,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build/release"
 limit=${BENCH_TIMEOUT:-150}
-all=(titledb_bench manager_bench platform_bench cdaudio_bench player_bench process_start_bench saver_bench)
+all=(titledb_bench manager_bench platform_bench cdaudio_bench player_bench process_start_bench saver_bench idle_bench)
 benches=("${@:-${all[@]}}")
 
 if [ -f "$build/build.ninja" ]; then
@@ -39,8 +39,8 @@ for bench in "${benches[@]}"; do
     continue
   fi
   command=("$program")
-  # The cold start has its own X server; the player wants a session bus of its own beside it.
-  if [ "$bench" = process_start_bench ] && command -v dbus-run-session >/dev/null; then
+  # These start the player on an X server of their own; it wants a session bus of its own beside it.
+  if { [ "$bench" = process_start_bench ] || [ "$bench" = idle_bench ]; } && command -v dbus-run-session >/dev/null; then
     command=(dbus-run-session -- "$program")
   fi
   mkdir -p "$scratch/$bench"

@@ -9,15 +9,12 @@
 // program that asks for it tries to launch one first.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -25,6 +22,7 @@
 
 #include "bench/common/figures.h"
 #include "bench/common/median.h"
+#include "bench/common/private_x.h"
 #include "bench/common/sim_setting.h"
 #include "cdaudio/wire/server_paths.h"
 #include "platform/files.h"
@@ -36,97 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 fs::path ProgramBesideBench(const char* name) { return fs::read_symlink("/proc/self/exe").parent_path() / ".." / "bin" / name; }
 
-// An X server of the bench's own, on a display number it picks itself.
-class TPrivateX {
-public:
-    TPrivateX() {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            const std::string fd = std::to_string(ready[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        // Xvfb writes its display number once it accepts connections.
-        char number[16] = {};
-        for (std::size_t got = 0; got < sizeof number - 1;) {
-            ssize_t n = ::read(ready[0], number + got, sizeof number - 1 - got);
-            if (n <= 0 || number[got + static_cast<std::size_t>(n) - 1] == '\n') break;
-            got += static_cast<std::size_t>(n);
-        }
-        ::close(ready[0]);
-        if (number[0] >= '0' && number[0] <= '9') display_ = ":" + std::string(number, std::strcspn(number, "\n"));
-    }
-    ~TPrivateX() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-// Sees every top-level window mapped on the display.
-class TMapWatcher {
-public:
-    explicit TMapWatcher(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {
-        if (xcb_connection_has_error(connection_)) return;
-        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(connection_, root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(connection_);
-        ok_ = true;
-    }
-    ~TMapWatcher() { xcb_disconnect(connection_); }
-    bool Ok() const { return ok_; }
-
-    // Waits up to ten seconds for a window whose name holds `title` to be
-    // mapped; false when none is.
-    bool WaitForWindow(const std::string& title) {
-        const auto end = Clock::now() + std::chrono::seconds(10);
-        pollfd x{xcb_get_file_descriptor(connection_), POLLIN, 0};
-        while (Clock::now() < end) {
-            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-                bool found = (event->response_type & 0x7f) == XCB_MAP_NOTIFY &&
-                             NameOf(reinterpret_cast<xcb_map_notify_event_t*>(event)->window).find(title) != std::string::npos;
-                free(event);
-                if (found) return true;
-            }
-            if (xcb_connection_has_error(connection_)) return false;
-            ::poll(&x, 1, 100);
-        }
-        return false;
-    }
-
-private:
-    std::string NameOf(xcb_window_t window) {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-            nullptr);
-        if (!reply) return {};
-        std::string name(static_cast<const char*>(xcb_get_property_value(reply)),
-                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-        free(reply);
-        return name;
-    }
-
-    xcb_connection_t* connection_;
-    bool ok_ = false;
-};
-
 // From exec until the program's window is mapped; negative when it never is.
-double StartToWindow(const fs::path& program, const std::string& title, TMapWatcher& watcher) {
+double StartToWindow(const fs::path& program, const std::string& title, bench::TMapWatcher& watcher) {
     const auto start = Clock::now();
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -153,7 +62,7 @@ void WaitForNoServer() {
 void BM_ColdStartToWindowMapped(benchmark::State& state) {
     bench::SimSetting setting("process_start_bench");
     setenv("SORVANE_CDSERVER_LINGER_MS", "0", 1);
-    TPrivateX x;
+    bench::TPrivateX x;
     if (x.Display().empty()) {
         state.SkipWithError("Xvfb did not start");
         return;
@@ -161,7 +70,7 @@ void BM_ColdStartToWindowMapped(benchmark::State& state) {
     setenv("DISPLAY", x.Display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
-    TMapWatcher watcher(x.Display());
+    bench::TMapWatcher watcher(x.Display());
     if (!watcher.Ok()) {
         state.SkipWithError("cannot watch the X server");
         return;

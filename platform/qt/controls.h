@@ -124,6 +124,7 @@ public:
     EditWidget(WindowImpl& window, QWidget* parent);
     bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void TextChanged() override;
+    bool HearsSameText() const override { return true; }
     void FontChanged() override;
 
 private:

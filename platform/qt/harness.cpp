@@ -161,10 +161,35 @@ private:
     Harness& harness_;
 };
 
+// Sees every paint event the toolkit delivers, by widget. A widget made
+// where a deleted one was takes over its count, which tests read only as a
+// difference.
+class Harness::PaintCounter final : public QObject {
+public:
+    PaintCounter() { QApplication::instance()->installEventFilter(this); }
+    ~PaintCounter() override {
+        if (QApplication::instance()) QApplication::instance()->removeEventFilter(this);
+    }
+    int Of(const QWidget* widget) const {
+        auto it = counts_.find(widget);
+        return it == counts_.end() ? 0 : it->second;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++counts_[watched];
+        return false;
+    }
+
+private:
+    std::map<const QObject*, int> counts_;
+};
+
 Harness::Harness()
     : toolkit_(new Toolkit), clock_(std::make_unique<ManualClock>()), dialogs_(std::make_unique<RecordedDialogs>(*this)) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!QApplication::instance()) toolkit_->app = std::make_unique<QApplication>(argc, argv);
+    paints_ = std::make_unique<PaintCounter>();
     QApplication::setQuitOnLastWindowClosed(false);
     ResetQueueAndTimers();
     replaced_ = UseServices({clock_.get(), dialogs_.get(), false});
@@ -180,6 +205,7 @@ Harness::~Harness() {
     SetMciNotifySink(nullptr);
     ResetQueueAndTimers();
     UseServices(replaced_);
+    paints_.reset();
     current = nullptr;
     // The toolkit object stays for the next harness in the same process:
     // Qt allows only one per process and dislikes being made twice.
@@ -280,6 +306,8 @@ void Harness::TypeUnicode(HWND edit, const std::u16string& text) {
     TypeCharacters(edit, QString::fromStdU16String(text));
     Pump();
 }
+
+int Harness::Paints(HWND window) const { return paints_->Of(WidgetOf(window)); }
 
 bool Harness::Screenshot(HWND window, const std::string& pngPath) {
     QWidget* widget = WidgetOf(window);

@@ -36,6 +36,11 @@ public:
     // generic handling (text, font, enable).
     virtual bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) = 0;
     virtual void TextChanged() {}
+    // Whether the control hears WM_SETTEXT even with the text it holds (an
+    // edit field reports it and clears its modify flag); the others are
+    // left alone, so that a program that sets its texts on every tick of a
+    // timer repaints only those that changed.
+    virtual bool HearsSameText() const { return false; }
     virtual void FontChanged() {}
 };
 

@@ -70,11 +70,14 @@ LRESULT DefaultProc(WindowImpl& window, UINT message, WPARAM wParam, LPARAM lPar
         if (window.control->Message(message, wParam, lParam, result)) return result;
     }
     switch (message) {
-    case WM_SETTEXT:
-        window.text = reinterpret_cast<const char*>(lParam) ? reinterpret_cast<const char*>(lParam) : "";
+    case WM_SETTEXT: {
+        const char* text = reinterpret_cast<const char*>(lParam) ? reinterpret_cast<const char*>(lParam) : "";
+        if (window.text == text && !(window.control && window.control->HearsSameText())) return TRUE;
+        window.text = text;
         if (!window.isControl && window.widget) window.widget->setWindowTitle(ToQt(window.text));
         if (window.control) window.control->TextChanged();
         return TRUE;
+    }
     case WM_GETTEXT: {
         auto* buffer = reinterpret_cast<char*>(lParam);
         if (!buffer || wParam == 0) return 0;

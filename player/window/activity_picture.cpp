@@ -18,6 +18,7 @@ void TActivityPicture::Release() {
     for (HBITMAP& bitmap : FlameFrames) DeleteObject(bitmap), bitmap = 0;
     for (int i = 1; i < 5; ++i) DeleteObject(IgnitionFrames[i]), IgnitionFrames[i] = 0;
     IgnitionFrames[0] = 0;
+    Shown = 0;
     Loaded = false;
 }
 
@@ -50,6 +51,8 @@ HBITMAP TActivityPicture::NextPicture(bool playing) {
 // pictures only its top left, so the rest of the lighter stays as painted.
 void TActivityPicture::Paint(HWND dialog, bool playing) {
     HBITMAP picture = NextPicture(playing);
+    if (picture == Shown) return;
+    Shown = picture;
     HWND control = GetDlgItem(dialog, IdActivity);
     HDC window = GetDC(dialog);
     HDC memory = CreateCompatibleDC(window);

@@ -20,7 +20,8 @@ public:
     // Whether the next ticks show the start-up sequence (play begun from stop
     // or not ready) or go straight to the flame.
     void SetIgnition(bool on);
-    // One tick: picks the next picture and paints it into the control.
+    // One tick: picks the next picture and paints it into the control,
+    // unless the control shows it already.
     void Paint(HWND dialog, bool playing);
     void Release();
 
@@ -30,6 +31,9 @@ private:
 
     std::array<HBITMAP, 4> FlameFrames{};     // closed, then the flame's three heights
     std::array<HBITMAP, 5> IgnitionFrames{};  // closed (the flame's first), then opening and lighting
+    // The picture the control shows now: painting it again would change
+    // nothing, so a closed lighter costs nothing on a tick.
+    HBITMAP Shown = 0;
     bool Loaded = false;
     bool IgnitionOn = false;
     BYTE IgnitionStep = 0;

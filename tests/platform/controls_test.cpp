@@ -42,6 +42,12 @@ std::vector<std::string> Shown(HWND list) {
     return lines;
 }
 
+std::string Text(HWND window) {
+    char text[64] = "";
+    GetWindowText(window, text, sizeof text);
+    return text;
+}
+
 std::vector<LRESULT> ItemData(HWND list) {
     std::vector<LRESULT> data;
     for (LRESULT i = 0, n = SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i)
@@ -179,6 +185,42 @@ TEST(Controls, EditKeepsItsLimitAndModifyFlag) {
     int changes = 0;
     for (auto [id, code] : dialog.commands) changes += id == 13 && code == EN_CHANGE;
     EXPECT_GE(changes, 5) << "every change is told to the owner";
+}
+
+// A text set again as it stands changes nothing on the screen: a program
+// that sets its texts on every tick of a timer repaints only what changed.
+// An edit field still tells its owner, as it does for every text it is given.
+TEST(Controls, TextSetAsItStandsRepaintsNothing) {
+    platform::Harness h;
+    TNotified dialog;
+    ASSERT_TRUE(dialog.Create());
+    ShowWindow(dialog.Handle(), SW_SHOW);
+    HWND label = GetDlgItem(dialog.Handle(), 16), button = GetDlgItem(dialog.Handle(), 11);
+    HWND edit = GetDlgItem(dialog.Handle(), 13);
+    h.Pump();
+    const int labelPaints = h.Paints(label), buttonPaints = h.Paints(button);
+    ASSERT_GT(labelPaints, 0) << "the harness sees the paints of a shown window";
+    for (int tick = 0; tick < 3; ++tick) {
+        SetWindowText(label, "label");
+        SetWindowText(button, "&Go");
+        SetWindowText(dialog.Handle(), "Test");
+        h.Pump();
+    }
+    EXPECT_EQ(h.Paints(label), labelPaints);
+    EXPECT_EQ(h.Paints(button), buttonPaints);
+    SetWindowText(label, "other");
+    h.Pump();
+    EXPECT_GT(h.Paints(label), labelPaints);
+    EXPECT_EQ(Text(label), "other");
+
+    dialog.commands.clear();
+    SetWindowText(edit, "same");
+    SendMessage(edit, EM_SETMODIFY, TRUE, 0);
+    SetWindowText(edit, "same");
+    EXPECT_FALSE(SendMessage(edit, EM_GETMODIFY, 0, 0)) << "text set by the program clears the flag";
+    int changes = 0;
+    for (auto [id, code] : dialog.commands) changes += id == 13 && code == EN_CHANGE;
+    EXPECT_EQ(changes, 2);
 }
 
 TEST(Controls, LowerCaseEditLowersEveryTypedLetter) {
