@@ -25,7 +25,7 @@
 #include <thread>
 
 #include "cdaudio/client/client.h"
-#include "cdtime/msf.h"
+#include "base/msf.h"
 #include "cdaudio/testing/test_drive.h"
 #include "cdaudio/wire/server_paths.h"
 #include "tests/common/within.h"
