@@ -14,13 +14,11 @@
 // moved appear twice, the one being moved is mixed with another, and a walk
 // may be out of step from there.
 #pragma once
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace titledb {
@@ -152,14 +150,10 @@ public:
         bool Mapped() const { return mapped_; }
 
     private:
-        void StartWarming();
-
         const std::uint8_t* data_ = nullptr;
         std::uint64_t size_ = 0;
         bool mapped_ = false;
         std::vector<std::uint8_t> copy_;
-        std::atomic<bool> stopWarming_{false};
-        std::thread warmer_;
     };
 
     // Makes every TWholeView a copy, as on a file system that cannot map;

@@ -23,7 +23,6 @@ TRecordFile::TWholeView::TWholeView(TRecordFile& file, const TLock& lock) {
             data_ = static_cast<const std::uint8_t*>(bytes);
             size_ = size;
             mapped_ = true;
-            StartWarming();
             return;
         }
     }
@@ -34,8 +33,6 @@ TRecordFile::TWholeView::TWholeView(TRecordFile& file, const TLock& lock) {
 }
 
 TRecordFile::TWholeView::~TWholeView() {
-    stopWarming_ = true;
-    if (warmer_.joinable()) warmer_.join();
     if (mapped_) ::munmap(const_cast<std::uint8_t*>(data_), static_cast<std::size_t>(size_));
 }
 

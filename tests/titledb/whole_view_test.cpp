@@ -61,7 +61,7 @@ TEST_F(WholeView, ThePassSeesTheFileAndItsViewsLastUntilTheWorkAfterIt) {
     const std::vector<Record> shelf = {Numbered(1, 12), Numbered(2, 0), Numbered(3, 255)};
     const std::string whole = reference::Bytes(shelf);
     const std::string replacement = reference::Bytes(Numbered(9, 1));
-    std::vector<Record> shelves;  // pages enough for the view to warm them on a second thread
+    std::vector<Record> shelves;  // a view of many pages
     for (std::uint32_t disc = 1; disc <= 12; ++disc) shelves.push_back(Numbered(disc, 200));
     struct Case {
         const char* what;
