@@ -41,23 +41,13 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 using namespace record_file_io;
 
-void TRecordFile::SetRewriteStepHook(TStepHook hook) { stepHook = hook; }
-
-void TRecordFile::SetMappingRefused(bool refused) { mappingRefused = refused; }
-
-void TRecordFile::SetSpaceLeft(std::uint64_t bytes, bool refuseCutBack) {
-    spaceLeft = bytes;
-    cutBackRefused = refuseCutBack;
-}
-
-void TRecordFile::SetLockWait(std::chrono::milliseconds wait) { lockWait = wait; }
-
 TRecordFile::TRecordFile() : window_(new std::uint8_t[WindowSize]) {}
 
 TRecordFile::~TRecordFile() { Close(); }
 
-std::uint8_t TRecordFile::Open(const char* fileName) {
+std::uint8_t TRecordFile::Open(const char* fileName, const TRecordFileOptions& options) {
     Close();
+    options_ = options;
     fd_ = OpenDatabase(fileName, &readOnly_);
     if (fd_ < 0) return static_cast<std::uint8_t>(std::clamp(errno, 1, 255));
     // The name as it resolves now, so that a later change of the current
@@ -132,10 +122,10 @@ TRecordFile::TWriteOutcome TRecordFile::WriteAt(std::uint64_t offset, const void
     const auto* bytes = static_cast<const std::uint8_t*>(source);
     if (end > size) {
         const std::uint64_t from = std::max(offset, size);
-        if (!PwriteFully(fd_, bytes + (from - offset), static_cast<std::size_t>(end - from), from))
+        if (!PwriteFully(fd_, bytes + (from - offset), static_cast<std::size_t>(end - from), from, options_.space))
             return Truncate(size) ? TWriteOutcome::Failed : TWriteOutcome::FailedLeavingTail;
     }
-    if (offset < size && !PwriteFully(fd_, bytes, static_cast<std::size_t>(std::min(end, size) - offset), offset))
+    if (offset < size && !PwriteFully(fd_, bytes, static_cast<std::size_t>(std::min(end, size) - offset), offset, options_.space))
         return TWriteOutcome::Failed;
     return TWriteOutcome::Written;
 }

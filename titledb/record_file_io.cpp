@@ -28,30 +28,24 @@ std::size_t PreadFully(int fd, std::uint8_t* dest, std::size_t length, std::uint
     return done;
 }
 
-bool PwriteFully(int fd, const std::uint8_t* source, std::size_t length, std::uint64_t offset) {
+bool PwriteFully(int fd, const std::uint8_t* source, std::size_t length, std::uint64_t offset, TDiskSpace* space) {
     std::size_t done = 0;
     while (done < length) {
         std::size_t wanted = length - done;
-        if (spaceLeft != TRecordFile::NoLimit) {
-            if (spaceLeft == 0) {
+        if (space && space->bytesLeft != TDiskSpace::NoLimit) {
+            if (space->bytesLeft == 0) {
                 errno = ENOSPC;
                 return false;
             }
-            wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, spaceLeft));
+            wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, space->bytesLeft));
         }
         ssize_t n = ::pwrite(fd, source + done, wanted, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        if (spaceLeft != TRecordFile::NoLimit) spaceLeft -= static_cast<std::uint64_t>(n);
+        if (space && space->bytesLeft != TDiskSpace::NoLimit) space->bytesLeft -= static_cast<std::uint64_t>(n);
         done += static_cast<std::size_t>(n);
     }
     return true;
 }
-
-std::uint64_t spaceLeft = TRecordFile::NoLimit;
-bool cutBackRefused = false;
-TRecordFile::TStepHook stepHook = nullptr;
-bool mappingRefused = false;
-std::chrono::milliseconds lockWait{5000};
 
 }  // namespace titledb::record_file_io

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "titledb/record_file.h"
-#include "titledb/record_file_io.h"
 
 namespace titledb {
 namespace {
@@ -39,12 +38,10 @@ int LockBefore(int fd, int operation, Clock::time_point deadline) {
 
 }  // namespace
 
-using namespace record_file_io;
-
 TRecordFile::TLock::TLock(TRecordFile& file, bool exclusive, bool followReplacement) : file_(file) {
     file.DropWindow();
     if (file.fd_ < 0) return;
-    const Clock::time_point deadline = Clock::now() + lockWait;
+    const Clock::time_point deadline = Clock::now() + file.options_.lockWait;
     // Held only while this program waits at the file: whoever comes next,
     // the program that just let go of the file included, queues behind it.
     struct TTurnstile {

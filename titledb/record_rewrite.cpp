@@ -18,7 +18,7 @@ using namespace record_file_io;
 
 bool TRecordFile::Truncate(std::uint64_t length) {
     DropWindow();
-    if (cutBackRefused) return false;
+    if (options_.space && options_.space->cutBackRefused) return false;
     int result;
     do {
         result = fd_ < 0 || hold_ != THold::Exclusive ? -1 : ::ftruncate(fd_, static_cast<off_t>(length));
@@ -48,7 +48,7 @@ bool TRecordFile::CompactWithout(std::uint64_t start, std::uint64_t next, std::u
     std::uint64_t from = next, to = start;
     while (from < end) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(CopyChunkSize, end - from));
-        if (PreadFully(fd_, chunk.get(), wanted, from) != wanted || !PwriteFully(fd_, chunk.get(), wanted, to))
+        if (PreadFully(fd_, chunk.get(), wanted, from) != wanted || !PwriteFully(fd_, chunk.get(), wanted, to, options_.space))
             return false;
         from += wanted;
         to += wanted;
@@ -89,7 +89,7 @@ bool TRecordFile::ReplaceWithout(std::uint64_t start, std::uint64_t next, bool* 
     // through this program's memory; a file system that cannot (or an old
     // kernel) gets the plain read and write, as do tests that make writes
     // fail.
-    bool inKernel = spaceLeft == NoLimit;
+    bool inKernel = !options_.space || options_.space->bytesLeft == TDiskSpace::NoLimit;
     auto copyChunk = [&](std::uint64_t from, std::size_t wanted) {
         if (inKernel) {
             loff_t in = static_cast<loff_t>(from), out = static_cast<loff_t>(written);
@@ -103,7 +103,7 @@ bool TRecordFile::ReplaceWithout(std::uint64_t start, std::uint64_t next, bool* 
             if (done > 0) return false;  // a short copy midway is a failed write
             inKernel = false;
         }
-        return PreadFully(fd_, chunk.get(), wanted, from) == wanted && PwriteFully(copy, chunk.get(), wanted, written);
+        return PreadFully(fd_, chunk.get(), wanted, from) == wanted && PwriteFully(copy, chunk.get(), wanted, written, options_.space);
     };
     auto copyRange = [&](std::uint64_t from, std::uint64_t to) {
         while (ok && from < to) {

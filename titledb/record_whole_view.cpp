@@ -15,7 +15,7 @@ TRecordFile::TWholeView::TWholeView(TRecordFile& file, const TLock& lock) {
     const std::uint64_t size = file.Size();
     if (size == 0 || size > SIZE_MAX) return;
     const std::size_t length = static_cast<std::size_t>(size);
-    if (lock.Locked() && !mappingRefused) {
+    if (lock.Locked() && !file.options_.mappingRefused) {
         // MAP_POPULATE: the kernel sets up the whole mapping in this one
         // call instead of in a fault for every few pages the pass touches.
         void* bytes = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, file.fd_, 0);
