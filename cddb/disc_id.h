@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cdtime/msf.h"
+#include "base/msf.h"
 
 namespace cddb {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/ansi.h"
+#include "base/ansi.h"
 
 namespace cddb {
 namespace {
@@ -132,7 +132,7 @@ void TakeValues(const TRawValues& raw, TXmcdFile& file) {
 
 TXmcdFile ReadXmcd(std::string_view bytes) {
     bytes = bytes.substr(0, MaxFileSize);
-    std::optional<std::string> converted = platform::AnsiFromUtf8(bytes);
+    std::optional<std::string> converted = base::AnsiFromUtf8(bytes);
     std::string_view text = converted ? std::string_view(*converted) : bytes;
 
     TXmcdFile file;

@@ -1,6 +1,6 @@
 #include "cddb/xmcd.h"
 
-#include "platform/ansi.h"
+#include "base/ansi.h"
 
 namespace cddb {
 namespace {
@@ -20,7 +20,7 @@ std::vector<std::string> Pieces(std::string_view text, bool utf8) {
         if (c == '\\') pieces.emplace_back("\\\\");
         else if (c == '\n') pieces.emplace_back("\\n");
         else if (c == '\t') pieces.emplace_back("\\t");
-        else if (!utf8) pieces.push_back(platform::Utf8FromAnsi(std::string_view(&c, 1)));
+        else if (!utf8) pieces.push_back(base::Utf8FromAnsi(std::string_view(&c, 1)));
         else if (ContinuesCharacter(c) && !pieces.empty()) pieces.back() += c;
         else pieces.emplace_back(1, c);
     }

@@ -7,7 +7,7 @@
 
 #include "cddb/collection.h"
 #include "cddb/toc_file.h"
-#include "cdtime/msf.h"
+#include "base/msf.h"
 #include "safefile/safe_read.h"
 
 namespace {

@@ -248,13 +248,13 @@ std::string ListSummary(const TListCounts& counts, const std::string& path) {
 }
 
 bool WriteListFile(TManagerDatabase& database, const std::vector<std::string>& artists, const std::string& path,
-                   const std::string& shownPath, std::string& summary) {
+                   const std::string& shownPath, std::string& summary, const safefile::ReplacerSeams& seams) {
     // The list goes to a new file beside the chosen name and replaces it
     // whole: the folder may be shared, and a link or FIFO someone put under
     // the name is neither written through nor waited on. The body arrives in
     // pieces of a few hundred kilobytes, written as they come.
     safefile::FileReplacer file;
-    if (!file.Open(path, {safefile::Links::Refuse, 0666})) return false;
+    if (!file.Open(path, {safefile::Links::Refuse, 0666, seams})) return false;
     auto write = [&](std::string_view piece) { file.Write(piece); };
     TListCounts counts;
     WriteListBody(database, artists, counts, write);

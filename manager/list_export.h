@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "safefile/safe_write.h"
 #include "titledb/manager_database.h"
 
 struct TListCounts {
@@ -28,6 +29,7 @@ std::string ListSummary(const TListCounts& counts, const std::string& path);
 // Writes the whole list into a new file that then replaces the one at path
 // (a link or anything else that is not a regular file there is refused); the
 // summary it ends with comes back in summary. True only when every byte
-// reached the file and it took the name.
+// reached the file and it took the name. The seams are the system's unless
+// a test gives others.
 bool WriteListFile(TManagerDatabase& database, const std::vector<std::string>& artists, const std::string& path,
-                   const std::string& shownPath, std::string& summary);
+                   const std::string& shownPath, std::string& summary, const safefile::ReplacerSeams& seams = {});

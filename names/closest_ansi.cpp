@@ -1,6 +1,6 @@
 #include "names/closest_ansi.h"
 
-#include "platform/ansi.h"
+#include "base/ansi.h"
 
 namespace names {
 namespace {
@@ -38,14 +38,14 @@ char BaseLetter(char32_t c) {
 }  // namespace
 
 std::string ClosestAnsi(std::string_view utf8) {
-    std::optional<std::u32string> text = platform::DecodeUtf8(utf8);
+    std::optional<std::u32string> text = base::DecodeUtf8(utf8);
     std::string out;
     if (!text) {
         out.assign(utf8);  // the code page already
     } else {
         for (char32_t c : *text) {
             unsigned char byte = 0;
-            if (platform::UnicodeToAnsi(c, byte)) out += static_cast<char>(byte);
+            if (base::UnicodeToAnsi(c, byte)) out += static_cast<char>(byte);
             else out += BaseLetter(c);
         }
     }

@@ -1,33 +1,14 @@
-// Windows ANSI text (code page 1252): every text of the suite, in files and
-// on screen, is one byte a character in this code page.
+// Windows ANSI text (code page 1252) under the names the programs are written
+// in. The code page itself lives in base/, for the plain libraries too.
 #pragma once
-#include <optional>
-#include <string>
-#include <string_view>
+#include "base/ansi.h"
 
 namespace platform {
-
-// The character a byte stands for. Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D
-// have no character in the code page; they stand for the control character
-// of the same number, so a text holding them survives being shown and
-// stored again unchanged.
-char32_t AnsiToUnicode(unsigned char byte);
-
-// The byte of a character; false when the code page cannot hold it.
-bool UnicodeToAnsi(char32_t character, unsigned char& byte);
-
-// The characters of strict UTF-8 (no overlong forms, no surrogates, nothing
-// past U+10FFFF); nothing when the bytes are not UTF-8, so that a caller can
-// tell UTF-8 text from text of the code page.
-std::optional<std::u32string> DecodeUtf8(std::string_view utf8);
-
-// UTF-8 text in the code page, a character it lacks as "?"; nothing when the
-// bytes are not UTF-8.
-std::optional<std::string> AnsiFromUtf8(std::string_view utf8);
-
-// Text of the code page as UTF-8.
-std::string Utf8FromAnsi(std::string_view ansi);
-
+using base::AnsiFromUtf8;
+using base::AnsiToUnicode;
+using base::DecodeUtf8;
+using base::UnicodeToAnsi;
+using base::Utf8FromAnsi;
 }  // namespace platform
 
 // The system's upper-casing and comparison of ANSI texts: the 26 ASCII
@@ -35,7 +16,7 @@ std::string Utf8FromAnsi(std::string_view ansi);
 
 // Upper-cases the zero-terminated text in place and returns it.
 char* AnsiUpper(char* text);
-char AnsiUpperChar(char c);
+using base::AnsiUpperChar;
 
 // Compares two zero-terminated texts without regard to letter case: 0 when
 // equal, otherwise which sorts first, an accented letter beside its base

@@ -4,19 +4,12 @@
 #pragma once
 #include <cstdint>
 
-using BYTE = uint8_t;
+#include "base/types.h"
+
 using WORD = uint16_t;
-using DWORD = uint32_t;
-using UINT = uint32_t;
-using BOOL = int;
-using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
-using HWND = uint32_t;       // 0 is "no window"
 using COLORREF = uint32_t;   // 0x00BBGGRR
-
-constexpr BOOL FALSE = 0;
-constexpr BOOL TRUE = 1;
 
 constexpr WORD LOWORD(DWORD v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HIWORD(DWORD v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -85,12 +84,8 @@ bool IsTemporaryName(std::string_view name, std::string_view stem) {
     return name.substr(stem.size()).find_first_not_of(Letters) == std::string_view::npos;
 }
 
-std::atomic<int (*)(const char*, int, mode_t)> openUnnamedSeam{nullptr};
-std::atomic<void (*)(std::uint64_t)> pieceWrittenSeam{nullptr};
-
-int OpenUnnamedInFolder(const char* folder, int flags, mode_t mode) {
-    auto seam = openUnnamedSeam.load();
-    return seam ? seam(folder, flags, mode) : ::open(folder, flags, mode);
+int OpenUnnamedInFolder(const ReplacerSeams& seams, const char* folder, int flags, mode_t mode) {
+    return seams.openUnnamed ? seams.openUnnamed(folder, flags, mode) : ::open(folder, flags, mode);
 }
 
 // The name under which /proc shows an open descriptor of ours, through
@@ -148,6 +143,7 @@ void FileReplacer::StopWriteBehind() {
 bool FileReplacer::Open(const fs::path& target, const WriteOptions& options, std::string* reason) {
     Abandon();
     failed_ = false;
+    seams_ = options.seams;
     target_ = ResolveTarget(target, options.links, reason);
     if (target_.empty()) return false;
 
@@ -165,7 +161,7 @@ bool FileReplacer::Open(const fs::path& target, const WriteOptions& options, std
 }
 
 bool FileReplacer::OpenUnnamed(const fs::path& folder, mode_t mode) {
-    fd_ = OpenUnnamedInFolder(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    fd_ = OpenUnnamedInFolder(seams_, folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd_ < 0) return false;
     // Without /proc the file could be named at the end only with a
     // privilege an ordinary user lacks: better a named one from the start.
@@ -214,7 +210,7 @@ bool FileReplacer::Write(std::string_view bytes) {
         if (!writeBehind_) writeBehind_ = std::make_unique<WriteBehind>(fd_);
         writeBehind_->Reached(written_);
     }
-    if (auto seam = pieceWrittenSeam.load()) seam(written_);
+    if (seams_.pieceWritten) seams_.pieceWritten(written_);
     return !failed_;
 }
 
@@ -286,11 +282,6 @@ bool ReplaceFile(const fs::path& target, std::string_view bytes, const WriteOpti
     if (!file.Open(target, options, reason)) return false;
     file.Write(bytes);
     return file.Commit(reason);
-}
-
-void SetReplacerSeams(const ReplacerSeams& seams) {
-    openUnnamedSeam = seams.openUnnamed;
-    pieceWrittenSeam = seams.pieceWritten;
 }
 
 int OpenForAppending(const fs::path& path, const WriteOptions& options, std::string* reason) {

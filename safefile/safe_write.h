@@ -38,11 +38,23 @@ enum class Links {
 
 class WriteBehind;
 
+// Calls a test puts in place of the system's: `openUnnamed` stands for the
+// open(2) of a file without a name in `folder` (O_TMPFILE), to see what a
+// filesystem without such files gets; `pieceWritten` is told how many bytes
+// the temporary holds after each piece, to end the process in the middle of
+// a file. Null: the system's own, and nobody told.
+struct ReplacerSeams {
+    int (*openUnnamed)(const char* folder, int flags, mode_t mode) = nullptr;
+    void (*pieceWritten)(std::uint64_t bytes) = nullptr;
+};
+
 struct WriteOptions {
     Links links = Links::Refuse;
     // The permissions of a new file (the umask applies); a replaced file
     // keeps its own.
     mode_t newFileMode = 0644;
+    // The programs' own: none.
+    ReplacerSeams seams = {};
 };
 
 // Builds a file's new content in a temporary file beside it, then puts it in
@@ -81,23 +93,12 @@ private:
     int fd_ = -1;
     bool unnamed_ = false;  // the temporary has no name yet
     bool failed_ = false;
+    ReplacerSeams seams_;
     std::uint64_t written_ = 0;
     std::unique_ptr<WriteBehind> writeBehind_;  // for a large file written in pieces
     std::filesystem::path target_;
     std::filesystem::path temporary_;
 };
-
-// Calls a test puts in place of the system's: `openUnnamed` stands for the
-// open(2) of a file without a name in `folder` (O_TMPFILE), to see what a
-// filesystem without such files gets; `pieceWritten` is told how many bytes
-// the temporary holds after each piece, to end the process in the middle of
-// a file. Null: the system's own, and nobody told. Set before the files are
-// written.
-struct ReplacerSeams {
-    int (*openUnnamed)(const char* folder, int flags, mode_t mode) = nullptr;
-    void (*pieceWritten)(std::uint64_t bytes) = nullptr;
-};
-void SetReplacerSeams(const ReplacerSeams& seams);
 
 // The whole content in one call.
 bool ReplaceFile(const std::filesystem::path& target, std::string_view bytes, const WriteOptions& options,

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cdtime/msf.h"
+#include "base/msf.h"
 #include "platform/msgbox.h"
 #include "saver/ask_password_dialog.h"
 #include "saver/saver_ids.h"

@@ -4,8 +4,8 @@
 # The tsan flavour (thread sanitizer) builds only what the threaded tests
 # need: the CD device's tests, its server, its status tool and the sound
 # tests' hand on the drive (the server plays into a real sound server on
-# three threads), the title database's tests (a view of the file warms its
-# pages on a second thread), the file tests (a large file is synced in
+# three threads), the title database's tests (a store and a delete wait for
+# the file's lock on a thread of their own), the file tests (a large file is synced in
 # pieces on a second thread) and the names lookup's tests (each service is
 # asked on a thread of its own).
 set -euo pipefail

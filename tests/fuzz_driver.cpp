@@ -12,9 +12,12 @@
 #include <random>
 #include <vector>
 
+#include "identity/folders_for_tests.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
+    suite::NameFoldersForTests();
     long runs = argc > 1 ? std::atol(argv[1]) : 10000;
     std::vector<std::vector<uint8_t>> corpus;
     if (argc > 2 && std::filesystem::is_directory(argv[2])) {

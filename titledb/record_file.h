@@ -14,16 +14,41 @@
 // moved appear twice, the one being moved is mixed with another, and a walk
 // may be out of step from there.
 #pragma once
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace titledb {
+
+// A disk that fills up, for tests: once bytesLeft more bytes have been
+// written, every write fails as on a full disk, part way when it is under
+// way, and with cutBackRefused cutting the file short fails too. The test
+// keeps it and changes it while the file is open; NoLimit lifts it.
+struct TDiskSpace {
+    static constexpr std::uint64_t NoLimit = UINT64_MAX;
+    std::uint64_t bytesLeft = NoLimit;
+    bool cutBackRefused = false;
+};
+
+// How the record file meets the system. The defaults are the programs'; tests
+// give others to check the ways a file system, another program or a full
+// disk can make an operation go.
+struct TRecordFileOptions {
+    // Every TWholeView a copy, as on a file system that cannot map.
+    bool mappingRefused = false;
+    // How long a TLock waits at most.
+    std::chrono::milliseconds lockWait{5000};
+    // Called at each step of a delete (the copy created, every chunk copied,
+    // the copy synced, the rename done; in place, every chunk moved, the
+    // file synced and cut short) with the step's number. Tests end the
+    // process there to show what a delete cut short leaves.
+    void (*rewriteStep)(int step) = nullptr;
+    // Writes count against this disk when given.
+    TDiskSpace* space = nullptr;
+};
 
 class TRecordFile {
 public:
@@ -36,7 +61,7 @@ public:
     // missing; a file the user may only read is opened for reading, so its
     // records can still be looked up. Returns 0 or the system's error number
     // (capped at 255).
-    std::uint8_t Open(const char* fileName);
+    std::uint8_t Open(const char* fileName, const TRecordFileOptions& options = {});
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     bool ReadOnly() const { return readOnly_; }
@@ -100,7 +125,7 @@ public:
     // put in place of the one held open; a sequential pass under way does
     // not, so it reads one file from its start to its end.
     //
-    // The wait is bounded (LockWait): a program that holds the lock for
+    // The wait is bounded (the options' lockWait): a program that holds the lock for
     // longer makes this one give up, and Held() tells. Waiters queue at the
     // folder's lock first (the turnstile), so a program that deletes over
     // and over cannot keep taking the file's lock back before a waiter,
@@ -152,36 +177,11 @@ public:
         bool Mapped() const { return mapped_; }
 
     private:
-        void StartWarming();
-
         const std::uint8_t* data_ = nullptr;
         std::uint64_t size_ = 0;
         bool mapped_ = false;
         std::vector<std::uint8_t> copy_;
-        std::atomic<bool> stopWarming_{false};
-        std::thread warmer_;
     };
-
-    // Makes every TWholeView a copy, as on a file system that cannot map;
-    // tests use it to check that way too.
-    static void SetMappingRefused(bool refused);
-
-    // How long a TLock waits at most; tests shorten it.
-    static void SetLockWait(std::chrono::milliseconds wait);
-
-    // Called at each step of a delete (the copy created, every chunk copied,
-    // the copy synced, the rename done; in place, every chunk moved, the
-    // file synced and cut short) with the step's number. Tests end the process there to
-    // show what a delete cut short leaves.
-    using TStepHook = void (*)(int step);
-    static void SetRewriteStepHook(TStepHook hook);
-
-    // Stands in for a disk that fills up: once `bytes` more bytes have been
-    // written, every write fails as on a full disk, part way when it is
-    // under way, and with cutBackRefused cutting the file short fails too.
-    // NoLimit lifts it. Tests use it to see what a failed write leaves.
-    static constexpr std::uint64_t NoLimit = UINT64_MAX;
-    static void SetSpaceLeft(std::uint64_t bytes, bool cutBackRefused = false);
 
 private:
     bool FillWindow(std::uint64_t offset);
@@ -190,6 +190,9 @@ private:
     // set when a new file cannot be made in the folder.
     bool ReplaceWithout(std::uint64_t start, std::uint64_t next, bool* inPlace);
     bool CompactWithout(std::uint64_t start, std::uint64_t next, std::uint64_t end);
+    void Step(int step) const {
+        if (options_.rewriteStep) options_.rewriteStep(step);
+    }
     // Whether the name still leads to the file held open (or leads nowhere).
     bool IsCurrent() const;
     // Opens the name again, for writing when the user may.
@@ -197,6 +200,7 @@ private:
 
     enum class THold { None, Shared, Exclusive };
 
+    TRecordFileOptions options_;
     int fd_ = -1;
     // The folder that holds the file, for the turnstile; -1 when it cannot
     // be opened, and waiters then queue at the file alone.

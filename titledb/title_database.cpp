@@ -14,9 +14,9 @@ void TTitleDatabase::Init() {
     position_ = 0;
 }
 
-std::uint8_t TTitleDatabase::Open(const char* fileName) {
+std::uint8_t TTitleDatabase::Open(const char* fileName, const titledb::TRecordFileOptions& options) {
     position_ = 0;
-    return file_.Open(fileName);
+    return file_.Open(fileName, options);
 }
 
 void TTitleDatabase::GetSlot(unsigned index, char* dest) const {

@@ -26,7 +26,8 @@ public:
     // Opens the database file for reading and writing, creating it empty when
     // it is missing. A relative name resolves against the current directory.
     // Returns 0 on success, otherwise the system's error number (1 ... 255).
-    std::uint8_t Open(const char* fileName);
+    // The options are the programs' unless a test gives others.
+    std::uint8_t Open(const char* fileName, const titledb::TRecordFileOptions& options = {});
 
     // Copies the text of slot index (0 title, 1 ... n tracks, n + 1 artist)
     // and its zero into dest, which has room for 41 bytes. Leaves dest

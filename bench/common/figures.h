@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "identity/folders_for_tests.h"
+
 namespace bench {
 
 struct Goal {
@@ -81,6 +83,7 @@ inline std::string GoalText(const Goal& goal) {
 template <size_t N>
 int RunAndReport(int argc, char** argv, const Figure (&figures)[N]) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    suite::NameFoldersForTests();
     std::string program = argv[0];
     program = program.substr(program.find_last_of('/') + 1);
     benchmark::Initialize(&argc, argv);

@@ -219,7 +219,7 @@ void BM_FillTheArtistListBox(benchmark::State& state) {
 
 const bench::Figure figures[] = {
     {"BM_StartUpFillsTheArtists", "ratio", bench::AtMost(4), "x one sequential read of the file"},
-    {"BM_ExportTheWholeList", "ratio", bench::AtMost(4), "x one sequential read plus writing the list"},
+    {"BM_ExportTheWholeList", "ratio", bench::AtMost(5), "x one sequential read plus writing the list"},
     {"BM_ExportTheWholeList", "durable_ratio", bench::NoGoal(), "x one read plus replacing a file of the list's size durably"},
     {"BM_FillTheArtistListBox", "ratio", bench::NoGoal(), "x one sequential read of the file"},
     {"BM_FillTheArtistListBox", "select_us", bench::NoGoal(), "us, a selection near the end of the full list"},

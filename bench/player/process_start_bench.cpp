@@ -11,6 +11,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,15 +56,35 @@ double StartToWindow(const fs::path& program, const std::string& title, bench::T
 }
 
 // A cold start finds no device server: the one the last start brought up
-// leaves as soon as its program has (no linger), and is waited for.
-void WaitForNoServer() {
-    const fs::path socket = cdaudio::ServerSocketPath(platform::RuntimeDirectory());
-    for (int i = 0; i < 600 && fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// would stay a few seconds after its program, so it is ended (its process
+// id is the socket's peer) and waited for until it lets go of its instance
+// lock; its socket goes with it, as after a server that left by itself.
+void EndTheServer() {
+    const fs::path runtime = platform::RuntimeDirectory();
+    const fs::path socket = cdaudio::ServerSocketPath(runtime);
+    int lock = ::open(cdaudio::ServerLockPath(runtime).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) return;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(10);
+         ::flock(lock, LOCK_EX | LOCK_NB) != 0 && Clock::now() < deadline;) {
+        int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid > 0)
+            ::kill(peer.pid, SIGTERM);
+        if (fd >= 0) ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    fs::remove(socket);
 }
 
 void BM_ColdStartToWindowMapped(benchmark::State& state) {
     bench::SimSetting setting("process_start_bench");
-    setenv("SORVANE_CDSERVER_LINGER_MS", "0", 1);
     bench::TPrivateX x;
     if (x.Display().empty()) {
         state.SkipWithError("Xvfb did not start");
@@ -78,7 +101,7 @@ void BM_ColdStartToWindowMapped(benchmark::State& state) {
     const fs::path player = ProgramBesideBench("SORVAN"), example = ProgramBesideBench("platform-example");
     std::vector<double> players, examples;
     for (auto _ : state) {
-        WaitForNoServer();
+        EndTheServer();
         players.push_back(StartToWindow(player, "Sorvane", watcher));
         examples.push_back(StartToWindow(example, "Window layer example", watcher));
         if (players.back() < 0 || examples.back() < 0) {

@@ -15,6 +15,8 @@
 #include <future>
 #include <iostream>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "cdaudio/wire/server_paths.h"
 
@@ -52,6 +54,14 @@ void Found(const std::string& what) {
 void Reached() {
     std::lock_guard lock(problemMutex);
     problem.clear();
+}
+
+std::mutex startMutex;
+ServerStartOptions startOptions;  // what a server this process starts is told
+
+ServerStartOptions StartOptions() {
+    std::lock_guard lock(startMutex);
+    return startOptions;
 }
 
 std::string InFolder(const std::filesystem::path& runtime) { return "the CD device server in " + runtime.string(); }
@@ -97,7 +107,7 @@ int TryConnect(const std::filesystem::path& path, int* error = nullptr) {
 // is known at once instead of after the start's time limit. A thread waits
 // for the server to end, so that it never stays this program's zombie.
 // Returns 0, or the error that kept the program from running.
-int StartServer(const std::string& program) {
+int StartServer(const std::string& program, const ServerStartOptions& options) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     ::posix_spawn_file_actions_init(&actions);
@@ -108,9 +118,13 @@ int StartServer(const std::string& program) {
     ::posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
     ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    std::vector<std::string> words{program};
+    if (options.lingerMs) words.insert(words.end(), {"--linger-ms", std::to_string(*options.lingerMs)});
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    int error = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    int error = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     if (error == 0) std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
@@ -118,6 +132,11 @@ int StartServer(const std::string& program) {
 }
 
 }  // namespace
+
+void UseServerStartOptions(const ServerStartOptions& options) {
+    std::lock_guard lock(startMutex);
+    startOptions = options;
+}
 
 std::string ServerProgram() {
     if (const char* path = std::getenv("SORVANE_CDSERVER"); path && *path) return path;
@@ -186,7 +205,7 @@ int StartAndConnect(const std::filesystem::path& runtime) {
     auto socket = ServerSocketPath(runtime);
     const auto logged = LogSize(runtime);
     const std::string program = ServerProgram();
-    if (int error = StartServer(program); error != 0) {
+    if (int error = StartServer(program, StartOptions()); error != 0) {
         Found("the CD device server cannot be started (" + program + "): " + std::strerror(error));
         return -1;
     }

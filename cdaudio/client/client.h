@@ -81,4 +81,13 @@ std::string ServerProblem();
 // program (or in ../bin), else from PATH.
 std::string ServerProgram();
 
+// What this process tells a server it starts. The programs tell nothing, so
+// the server stays its own few seconds after the last program; tests give a
+// short stay, so that a server they let go leaves soon. Set before anything
+// connects.
+struct ServerStartOptions {
+    std::optional<int> lingerMs;  // the server's --linger-ms
+};
+void UseServerStartOptions(const ServerStartOptions& options);
+
 }  // namespace cdaudio

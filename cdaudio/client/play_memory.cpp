@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "cdtime/msf.h"
+#include "base/msf.h"
 
 namespace cdaudio {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "cdtime/msf.h"
+#include "base/msf.h"
 #include "safefile/safe_read.h"
 #include "safefile/safe_write.h"
 

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "cdaudio/engine/driver.h"
-#include "platform/mci.h"
+#include "base/mci.h"
 
 namespace cdaudio {
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "cdtime/msf.h"
-#include "platform/mci.h"
+#include "base/msf.h"
+#include "base/mci.h"
 
 namespace cdaudio {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "cdaudio/engine/toc.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace cdaudio {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cdtime/msf.h"
+#include "base/msf.h"
 
 namespace cdaudio {
 

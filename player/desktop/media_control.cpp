@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "cdtime/msf.h"
+#include "base/msf.h"
 #include "platform/auxvol.h"
 #include "player/names/disc_names.h"
 #include "player/core/player_ids.h"

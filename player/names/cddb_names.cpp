@@ -2,7 +2,7 @@
 
 #include "cddb/collection.h"
 #include "cddb/toc_file.h"
-#include "cdtime/msf.h"
+#include "base/msf.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "player/core/player_ids.h"

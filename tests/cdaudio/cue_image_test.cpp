@@ -331,7 +331,7 @@ TEST_F(CueImage, DeviceServerReportsABadImageAndLivesOn) {
     WriteBytes(dir / "platform.ini", "[CD]\nDriver=image\nImage=" + cue + "\nOutput=null\n");
     auto tool = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "sorvane-cdstatus";
     std::string command = "XDG_RUNTIME_DIR='" + (dir / "run").string() + "' SORVANE_HOME='" + dir.string() +
-                          "' SORVANE_CDSERVER_LINGER_MS=3000 timeout 20 '" + tool.string() + "' 2>&1";
+                          "' timeout 20 '" + tool.string() + "' 2>&1";
     std::string first = RunShell(command);
     EXPECT_NE(first.find("error: disc image \"" + cue + "\", line 1: \"disc.bin\" is not a regular file"), std::string::npos) << first;
     std::string second = RunShell(command);

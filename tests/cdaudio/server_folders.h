@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <string>
 
+#include "cdaudio/client/client.h"
+
 namespace testing {
 
 // A fresh root under the temporary folder, with home/ and run/ below it,
-// named by the environment as the programs look for them; the server ends
-// soon after its last client.
+// named by the environment as the programs look for them; a server this
+// process starts ends soon after its last client.
 inline std::filesystem::path MakeServerFolders(const std::string& prefix) {
     static int counter = 0;
     auto root = std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()) + "-" + std::to_string(++counter));
@@ -21,7 +23,7 @@ inline std::filesystem::path MakeServerFolders(const std::string& prefix) {
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     ::setenv("SORVANE_HOME", (root / "home").c_str(), 1);
-    ::setenv("SORVANE_CDSERVER_LINGER_MS", "300", 1);
+    cdaudio::UseServerStartOptions({.lingerMs = 300});
     return root;
 }
 

@@ -25,7 +25,7 @@
 #include <thread>
 
 #include "cdaudio/client/client.h"
-#include "cdtime/msf.h"
+#include "base/msf.h"
 #include "cdaudio/testing/test_drive.h"
 #include "cdaudio/wire/server_paths.h"
 #include "tests/common/within.h"
@@ -402,6 +402,19 @@ protected:
         return notes;
     }
 };
+
+// The server this process started is told the stay the test asked for on
+// its command line (the programs ask for none, so it keeps its own).
+TEST_F(CdAudioServerLife, TheServerStartedIsToldTheStayAskedFor) {
+    const int pid = ServerPid();
+    ASSERT_GT(pid, 0);
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::vector<std::string> words;
+    for (std::string word; std::getline(cmdline, word, '\0');) words.push_back(word);
+    ASSERT_EQ(words.size(), 3u);
+    EXPECT_EQ(std::filesystem::path(words[0]).filename(), "sorvane-cdserver");
+    EXPECT_EQ(std::vector<std::string>(words.begin() + 1, words.end()), (std::vector<std::string>{"--linger-ms", "300"}));
+}
 
 // A stopped server with twenty programs starting at once: none starts a
 // second server, and this program's polls fail quickly instead of

@@ -64,7 +64,6 @@ protected:
         std::ofstream(List(), std::ios::binary) << oldList_;
     }
     void TearDown() override {
-        safefile::SetReplacerSeams({});
         fs::remove_all(folder_);
     }
 
@@ -83,12 +82,12 @@ protected:
         return names;
     }
 
-    bool Export() {
+    bool Export(const safefile::ReplacerSeams& seams = {}) {
         TManagerDatabase database;
         database.Init();
         if (database.Open((folder_ / "SORVAN.RCD").c_str()) != 0) return false;
         std::string summary;
-        return WriteListFile(database, {Artist}, List().string(), List().string(), summary);
+        return WriteListFile(database, {Artist}, List().string(), List().string(), summary, seams);
     }
 
     // Starts the export in a child and kills it once it says its file is
@@ -100,8 +99,7 @@ protected:
         if (child == 0) {
             ::close(told[0]);
             toldFd = told[1];
-            safefile::SetReplacerSeams(seams);
-            Export();
+            Export(seams);
             ::_exit(3);  // not stopped: the list came out too small
         }
         ::close(told[1]);
@@ -140,8 +138,7 @@ TEST_F(ListExportKilled, WithoutUnnamedFilesTheNextExportRemovesWhatItLeft) {
     const struct timespec aMinuteAgo[2] = {{::time(nullptr) - 61, 0}, {::time(nullptr) - 61, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, leftover.c_str(), aMinuteAgo, 0), 0);
 
-    safefile::SetReplacerSeams({NoUnnamedFiles, nullptr});
-    ASSERT_TRUE(Export());
+    ASSERT_TRUE(Export({NoUnnamedFiles, nullptr}));
     EXPECT_EQ(Names(), (std::vector<std::string>{"CDS.LST", "SORVAN.RCD"}));
     const std::string list = Content(List());
     const std::string summary = "12000 CDs and 240000 tracks has been listed in\r\n" + List().string();

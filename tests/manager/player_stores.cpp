@@ -8,9 +8,11 @@
 #include <string>
 #include <thread>
 
+#include "identity/folders_for_tests.h"
 #include "titledb/title_database.h"
 
 int main() {
+    suite::NameFoldersForTests();
     TTitleDatabase db;
     db.Init();
     if (db.Open("SORVAN.RCD") != 0) return 1;

@@ -236,13 +236,10 @@ TEST_F(SafeFileTest, TheTemporaryHasNoNameUntilItReplacesTheTarget) {
 // goes with the next write; anything that is not certainly such a leftover
 // stays.
 TEST_F(SafeFileTest, WithoutUnnamedFilesLeftoversOfKilledWritersGoAndNothingElse) {
-    safefile::SetReplacerSeams({[](const char*, int, mode_t) {
+    const safefile::WriteOptions noUnnamedFiles{.seams = {.openUnnamed = [](const char*, int, mode_t) {
         errno = EOPNOTSUPP;
         return -1;
-    }});
-    struct Restore {
-        ~Restore() { safefile::SetReplacerSeams({}); }
-    } restore;
+    }}};
     Put("list", "old");
     const std::vector<std::string> kept = {".list.0123456789",  // changed just now
                                            ".list.abc",         // not a name of ours
@@ -258,7 +255,7 @@ TEST_F(SafeFileTest, WithoutUnnamedFilesLeftoversOfKilledWritersGoAndNothingElse
     // A writer still at work: its temporary is old but held.
     const std::vector<std::string> before = Names(folder_);
     safefile::FileReplacer working;
-    ASSERT_TRUE(working.Open(folder_ / "list", {}));
+    ASSERT_TRUE(working.Open(folder_ / "list", noUnnamedFiles));
     ASSERT_TRUE(working.Write("the working one's"));
     std::vector<std::string> made;
     const std::vector<std::string> after = Names(folder_);
@@ -267,7 +264,7 @@ TEST_F(SafeFileTest, WithoutUnnamedFilesLeftoversOfKilledWritersGoAndNothingElse
     const std::string held = made[0];
     Age(folder_ / held);
 
-    ASSERT_TRUE(safefile::ReplaceFile(folder_ / "list", "new", {}));
+    ASSERT_TRUE(safefile::ReplaceFile(folder_ / "list", "new", noUnnamedFiles));
     EXPECT_EQ(Content("list"), "new");
     std::vector<std::string> expected = kept;
     expected.insert(expected.end(), {".list.LinkToList", held, "list"});

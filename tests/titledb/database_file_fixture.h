@@ -41,9 +41,9 @@ protected:
     }
 
     template <typename Database>
-    void OpenInto(Database& db) const {
+    void OpenInto(Database& db, const titledb::TRecordFileOptions& options = {}) const {
         db.Init();
-        ASSERT_EQ(db.Open(path_.c_str()), 0);
+        ASSERT_EQ(db.Open(path_.c_str(), options), 0);
     }
 
     static std::string Slot(const TTitleDatabase& db, unsigned index) {

@@ -136,10 +136,9 @@ TEST_F(TitleDbDeleteInPlace, KilledPartWayItLeavesTheRecordsInFrontWhole) {
         pid_t child = ::fork();
         if (child == 0) {
             killAtStep = step;
-            titledb::TRecordFile::SetRewriteStepHook(KillAtStep);
             TManagerDatabase manager;
             manager.Init();
-            manager.Open(path_.c_str());
+            manager.Open(path_.c_str(), {.rewriteStep = KillAtStep});
             ::_exit(manager.DeleteRecord(7) ? 0 : 1);
         }
         int status = 0;

@@ -45,10 +45,9 @@ protected:
         pid_t child = ::fork();
         if (child == 0) {
             killAtStep = step;
-            titledb::TRecordFile::SetRewriteStepHook(KillAtStep);
             TManagerDatabase manager;
             manager.Init();
-            manager.Open(path_.c_str());
+            manager.Open(path_.c_str(), {.rewriteStep = KillAtStep});
             ::_exit(manager.DeleteRecord(number) ? 0 : 1);
         }
         int status = 0;

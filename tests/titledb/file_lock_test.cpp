@@ -73,20 +73,20 @@ TEST_F(TitleDbLock, NoWriteWithoutTheLock) {
     Write(records);
     TTitleDatabase player;
     TManagerDatabase manager;
-    OpenInto(player);
-    OpenInto(manager);
+    // They give up on the lock sooner than the programs would.
+    const titledb::TRecordFileOptions waitLess{.lockWait = std::chrono::milliseconds(200)};
+    OpenInto(player, waitLess);
+    OpenInto(manager, waitLess);
     player.Find({3, 2});
     player.SetSlot(0, "Never written");
 
     int other = ::open(path_.c_str(), O_RDONLY);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_SH), 0);
-    titledb::TRecordFile::SetLockWait(std::chrono::milliseconds(200));
     EXPECT_FALSE(player.Store());
     EXPECT_EQ(manager.DeleteRecord(1, {records[0].discLength, records[0].trackCount}),
               TManagerDatabase::TDeleteOutcome::Failed);
     EXPECT_EQ(Contents(), reference::Bytes(records));
-    titledb::TRecordFile::SetLockWait(std::chrono::milliseconds(5000));
     ::flock(other, LOCK_UN);
     ::close(other);
     EXPECT_TRUE(player.Store()) << "once the lock is free again";

@@ -24,17 +24,21 @@ namespace {
 
 using reference::Numbered;
 using reference::Record;
-using titledb::TRecordFile;
+using titledb::TDiskSpace;
 
-// Writes fail once `bytes` more have been written, as on a full disk.
+// Writes to the disk fail once `bytes` more have been written, as on a full
+// disk, until there is room again.
 class SpaceLeft {
 public:
-    explicit SpaceLeft(std::uint64_t bytes, bool cutBackRefused = false) {
-        TRecordFile::SetSpaceLeft(bytes, cutBackRefused);
+    SpaceLeft(TDiskSpace& disk, std::uint64_t bytes, bool cutBackRefused = false) : disk_(disk) {
+        disk_ = {bytes, cutBackRefused};
     }
-    ~SpaceLeft() { TRecordFile::SetSpaceLeft(TRecordFile::NoLimit); }
+    ~SpaceLeft() { disk_ = {}; }
     SpaceLeft(const SpaceLeft&) = delete;
     SpaceLeft& operator=(const SpaceLeft&) = delete;
+
+private:
+    TDiskSpace& disk_;
 };
 
 class TitleDbFullDisk : public DatabaseFile {
@@ -71,13 +75,14 @@ TEST_F(TitleDbFullDisk, AStoreThatRunsOutOfRoomLeavesTheFileAsItWas) {
         for (std::uint64_t room : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{grows / 2}, std::uint64_t{grows - 1}}) {
             SCOPED_TRACE(std::string(c.name) + ", room for " + std::to_string(room) + " of " + std::to_string(grows) + " bytes");
             Write(c.before);
+            TDiskSpace disk;
             TTitleDatabase db;
-            OpenInto(db);
+            OpenInto(db, {.space = &disk});
             db.Find(KeyOf(c.stored));
             const std::optional<std::uint64_t> damage = db.DamagedAt();
             Fill(db, c.stored);
             {
-                SpaceLeft full(room);
+                SpaceLeft full(disk, room);
                 EXPECT_FALSE(db.Store());
             }
             EXPECT_EQ(Contents(), c.before);
@@ -98,12 +103,13 @@ TEST_F(TitleDbFullDisk, APieceThatCannotBeCutBackIsToldAndMadeWholeByTheNextStor
     const std::string before = reference::Bytes({Numbered(0x00010000, 3), Numbered(0x00020000, 12)});
     const Record stored = Numbered(0x00040000, 12);
     Write(before);
+    TDiskSpace disk;
     TTitleDatabase db;
-    OpenInto(db);
+    OpenInto(db, {.space = &disk});
     ASSERT_FALSE(db.Find(KeyOf(stored)));
     Fill(db, stored);
     {
-        SpaceLeft full(100, true);
+        SpaceLeft full(disk, 100, true);
         EXPECT_FALSE(db.Store());
     }
     EXPECT_EQ(Contents(), before + reference::Bytes(stored).substr(0, 100));

@@ -135,13 +135,15 @@ void ManagerOperations(const std::uint8_t* data, std::size_t size) {
     // So does the pass over a view of the whole file, mapped or read into
     // memory, and its views still read the same in the work after it.
     for (bool refused : {false, true}) {
-        titledb::TRecordFile::SetMappingRefused(refused);
+        TManagerDatabase viewer;
+        viewer.Init();
+        viewer.Open(FuzzFile().c_str(), {.mappingRefused = refused});
         std::string seen, afterwards;
         std::vector<titledb::TRecordView> views;
         auto texts = [](const titledb::TRecordView& record, std::string& out) {
             for (unsigned slot = 0; slot < record.Key.TrackCount + 2u; ++slot) out.append(1, '\n').append(record.Text(slot));
         };
-        manager.ReadAllThen(
+        viewer.ReadAllThen(
             [&](const titledb::TRecordView& record) {
                 views.push_back(record);
                 texts(record, seen);
@@ -149,7 +151,6 @@ void ManagerOperations(const std::uint8_t* data, std::size_t size) {
             [&] {
                 for (const titledb::TRecordView& view : views) texts(view, afterwards);
             });
-        titledb::TRecordFile::SetMappingRefused(false);
         Check(seen == loaded && afterwards == loaded, "the pass over the whole file and ReadNext see different records");
     }
     std::string needle(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 3));

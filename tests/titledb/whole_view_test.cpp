@@ -52,16 +52,11 @@ TPass PassThen(TManagerDatabase& db, const std::function<void()>& duringPass) {
     return pass;
 }
 
-struct MappingRefused {
-    explicit MappingRefused(bool refused) { TRecordFile::SetMappingRefused(refused); }
-    ~MappingRefused() { TRecordFile::SetMappingRefused(false); }
-};
-
 TEST_F(WholeView, ThePassSeesTheFileAndItsViewsLastUntilTheWorkAfterIt) {
     const std::vector<Record> shelf = {Numbered(1, 12), Numbered(2, 0), Numbered(3, 255)};
     const std::string whole = reference::Bytes(shelf);
     const std::string replacement = reference::Bytes(Numbered(9, 1));
-    std::vector<Record> shelves;  // pages enough for the view to warm them on a second thread
+    std::vector<Record> shelves;  // a view of many pages
     for (std::uint32_t disc = 1; disc <= 12; ++disc) shelves.push_back(Numbered(disc, 200));
     struct Case {
         const char* what;
@@ -77,12 +72,11 @@ TEST_F(WholeView, ThePassSeesTheFileAndItsViewsLastUntilTheWorkAfterIt) {
         {"a file of many pages", reference::Bytes(shelves), std::nullopt, false},
     };
     for (bool refused : {false, true}) {
-        const MappingRefused mapping(refused);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (refused ? ", read into memory" : ", mapped"));
             Write(c.bytes);
             TManagerDatabase db;
-            OpenInto(db);
+            OpenInto(db, {.mappingRefused = refused});
             const std::vector<std::string> expected = TextsReadNext(db);
             const TPass pass = PassThen(db, [&] {
                 if (!c.renameDuringPass) return;
@@ -108,11 +102,9 @@ TEST_F(WholeView, TheLockIsHeldUntilTheWorkEnds) {
     Write(records);
     TManagerDatabase db, other;
     OpenInto(db);
-    OpenInto(other);
-    TRecordFile::SetLockWait(std::chrono::milliseconds(100));
+    OpenInto(other, {.lockWait = std::chrono::milliseconds(100)});
     TManagerDatabase::TDeleteOutcome during = TManagerDatabase::TDeleteOutcome::Deleted;
     db.ReadAllThen([](const TRecordView&) {}, [&] { during = other.DeleteRecord(1, KeyOf(records[0])); });
-    TRecordFile::SetLockWait(std::chrono::milliseconds(5000));
     EXPECT_EQ(during, TManagerDatabase::TDeleteOutcome::Failed);
     EXPECT_EQ(Contents(), reference::Bytes(records));
     EXPECT_EQ(other.DeleteRecord(1, KeyOf(records[0])), TManagerDatabase::TDeleteOutcome::Deleted);
@@ -124,7 +116,7 @@ TEST_F(WholeView, TheLockIsHeldUntilTheWorkEnds) {
 TEST_F(WholeView, MapsOnlyUnderTheLock) {
     Write({Numbered(1, 3), Numbered(2, 4)});
     TRecordFile file, holder;
-    ASSERT_EQ(file.Open(path_.c_str()), 0);
+    ASSERT_EQ(file.Open(path_.c_str(), {.lockWait = std::chrono::milliseconds(100)}), 0);
     ASSERT_EQ(holder.Open(path_.c_str()), 0);
     auto bytes = [](const TRecordFile::TWholeView& view) {
         return std::string(reinterpret_cast<const char*>(view.Data()), view.Size());
@@ -136,10 +128,8 @@ TEST_F(WholeView, MapsOnlyUnderTheLock) {
         EXPECT_EQ(bytes(view), Contents());
     }
     const TRecordFile::TLock exclusive(holder, true);
-    TRecordFile::SetLockWait(std::chrono::milliseconds(100));
     {
         const TRecordFile::TLock lock(file, false);
-        TRecordFile::SetLockWait(std::chrono::milliseconds(5000));
         ASSERT_FALSE(lock.Held());
         const TRecordFile::TWholeView view(file, lock);
         EXPECT_FALSE(view.Mapped());

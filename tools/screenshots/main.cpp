@@ -14,6 +14,7 @@
 #include "loopback_server.h"
 
 #include "cdaudio/testing/test_drive.h"
+#include "identity/folders_for_tests.h"
 #include "platform/auxvol.h"
 #include "platform/combo_box.h"
 #include "platform/files.h"
@@ -152,6 +153,7 @@ bool OnlineNamesEditor(const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    suite::NameFoldersForTests();
     if (argc != 2) {
         std::cerr << "usage: sorvane-screenshots OUTDIR\n";
         return 2;

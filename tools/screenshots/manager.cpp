@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "identity/folders_for_tests.h"
 #include "manager/manager_dialog.h"
 #include "manager/manager_ids.h"
 #include "platform/harness.h"
@@ -95,6 +96,7 @@ bool ManagerWindows(const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    suite::NameFoldersForTests();
     if (argc != 2) {
         std::cerr << "usage: sorvane-screenshots-manager OUTDIR\n";
         return 2;

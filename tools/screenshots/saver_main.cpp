@@ -10,6 +10,7 @@
 
 #include "cdaudio/testing/test_drive.h"
 #include "cdpanel/cd_audio.h"
+#include "identity/folders_for_tests.h"
 #include "platform/files.h"
 #include "platform/harness.h"
 #include "platform/profile.h"
@@ -94,6 +95,7 @@ bool Dialogs(platform::Harness& h, const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    suite::NameFoldersForTests();
     if (argc != 2) {
         std::cerr << "usage: sorvane-saver-screenshots OUTDIR\n";
         return 2;

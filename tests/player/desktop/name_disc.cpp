@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cdaudio/client/shared_drive_guard.h"
+#include "identity/folders_for_tests.h"
 #include "platform/mci.h"
 #include "titledb/title_database.h"
 
@@ -21,6 +22,7 @@ DWORD Status(UINT device, DWORD item) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    suite::NameFoldersForTests();
     if (argc < 3) {
         std::fprintf(stderr, "usage: name_disc TITLE ARTIST [TRACK-NAME ...]\n");
         return 2;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ansi_collate.h"
+#include "base/ansi_collate.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ int Sign(int x) { return (x > 0) - (x < 0); }
 
 int KeyOrder(std::string_view a, std::string_view b) {
     std::string ka, kb;
-    platform::AppendAnsiSortKey(ka, a);
-    platform::AppendAnsiSortKey(kb, b);
+    base::AppendAnsiSortKey(ka, a);
+    base::AppendAnsiSortKey(kb, b);
     return Sign(ka.compare(kb));
 }
 
@@ -42,7 +42,7 @@ TEST(AnsiCollate, KeysOrderAsTheComparison) {
         {"z", "\xC0", 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Sign(platform::CompareAnsiNoCase(c.a, c.b)), c.order) << c.a << " : " << c.b;
+        EXPECT_EQ(Sign(base::CompareAnsiNoCase(c.a, c.b)), c.order) << c.a << " : " << c.b;
         EXPECT_EQ(KeyOrder(c.a, c.b), c.order) << c.a << " : " << c.b;
         EXPECT_EQ(KeyOrder(c.b, c.a), -c.order) << c.b << " : " << c.a;
     }
@@ -62,7 +62,7 @@ TEST(AnsiCollate, KeysOrderAsTheComparisonOnRandomTexts) {
     for (int i = 0; i < 40000; ++i) {
         bool anyByte = i % 4 == 0;
         std::string a = text(anyByte), b = text(anyByte);
-        ASSERT_EQ(KeyOrder(a, b), Sign(platform::CompareAnsiNoCase(a, b))) << '"' << a << "\" : \"" << b << '"';
+        ASSERT_EQ(KeyOrder(a, b), Sign(base::CompareAnsiNoCase(a, b))) << '"' << a << "\" : \"" << b << '"';
     }
 }
 

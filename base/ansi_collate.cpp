@@ -1,13 +1,13 @@
-#include "platform/ansi_collate.h"
+#include "base/ansi_collate.h"
 
 #include <array>
 #include <cstddef>
 #include <cstring>
 #include <utility>
 
-#include "platform/ansi.h"
+#include "base/ansi.h"
 
-namespace platform {
+namespace base {
 namespace {
 
 // Where a byte sorts at first sight: its capital, or the base letter of an
@@ -119,4 +119,4 @@ void AppendAnsiSortKey(std::string& key, std::string_view text) {
     key.resize(static_cast<std::size_t>(out - key.data()) + text.size());
 }
 
-}  // namespace platform
+}  // namespace base
