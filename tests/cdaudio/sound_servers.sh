@@ -20,6 +20,9 @@ stop_sound_server() {
 }
 
 sink_exists() { pactl list short sinks 2>/dev/null | grep -q "$1"; }
+# A loaded machine may show the sink a while before its monitor, and a
+# recorder started in between finds no source and ends at once.
+monitor_exists() { pactl list short sources 2>/dev/null | grep -q "$1.monitor"; }
 
 start_sound_server() {
   local kind=$1 sink=$2
@@ -45,6 +48,7 @@ start_sound_server() {
     pactl load-module module-null-sink sink_name="$sink" rate=44100 format=s16le channels=2 >/dev/null || return 1
   fi
   within 30 sink_exists "$sink" || return 1
+  within 30 monitor_exists "$sink" || return 1
   pactl set-default-sink "$sink" >/dev/null 2>&1
   return 0
 }
