@@ -23,8 +23,12 @@ std::filesystem::path PlatformDirectory();
 std::filesystem::path UserDataDirectory();
 
 // The read-only files that ship with the program: <prefix>_DATA_DIR when
-// set, else share/<folder> beside the running program's bin folder.
+// set, else share/<folder> under the running program's install prefix.
 std::filesystem::path BundledDataDirectory();
+
+// libexec/<folder> under the running program's install prefix: the helper
+// programs that only the suite's programs start.
+std::filesystem::path HelperProgramDirectory();
 
 // $XDG_RUNTIME_DIR/<folder>, else /tmp/<folder>-<uid>: the runtime folder
 // when nothing is wrong with it.

@@ -21,6 +21,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$root/no-bus QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW
 private_folders "$root" "$bundle" 02:00 03:30
+# The disc has no names: the player opens its editor once its window is up.
+# Without the internet's question as well, the windows a start leaves are
+# the two it always shows.
+printf '[Names]\nOnline=0\n' >"$SORVANE_HOME/SORVAN.INI"
 cd "$root/data"
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$root/display" 2>"$root/xvfb.log" &
@@ -49,6 +53,15 @@ start() {
   within 60 closes_on_request "$pid" || fail "$* did not reach its loop"
 }
 
+# The player, once its editor beside the main window has shown too.
+start_player() {
+  start "$bin/SORVAN"
+  local main=$window pid=${pids[-1]}
+  editor_shown() { xdotool search --all --onlyvisible --pid "$pid" --name '^Sorvane database manager$' >/dev/null 2>&1; }
+  within 60 editor_shown || fail "the player's editor did not show"
+  window=$main
+}
+
 # Puts another window ($2) in front, starts "$@" again, and expects it to
 # end with 0 and the first one's window ($1) to come to the front, with no
 # new window.
@@ -66,7 +79,7 @@ second_start_raises() {
   [ "$(visible_windows)" -eq "$before" ] || fail "a second \"$*\" left a window: $before before, $(visible_windows) after"
 }
 
-start "$bin/SORVAN"
+start_player
 player=$window
 start "$bin/SORVMNGR"
 manager=$window
@@ -100,5 +113,5 @@ second_start_raises "$player" "$manager" "$bin/SORVAN"
 for p in "${pids[@]:1}"; do kill -0 "$p" 2>/dev/null || fail "process $p ended"; done
 kill -TERM "${pids[1]}"
 wait "${pids[1]}"
-start "$bin/SORVAN"
+start_player
 echo "1 passed, 0 failed"
