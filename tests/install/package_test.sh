@@ -48,8 +48,10 @@ expect() {
 }
 programs=(/usr/bin/SORVAN /usr/bin/sorvan /usr/bin/SORVSAVR /usr/bin/sorvsavr /usr/bin/SORVMNGR /usr/bin/sorvmngr
           /usr/bin/sorvane-cdstatus /usr/libexec/sorvane/sorvane-cdserver
-          /usr/share/applications/org.example.Sorvane.desktop /usr/share/applications/org.example.Sorvane.Manager.desktop
-          /usr/share/metainfo/org.example.Sorvane.metainfo.xml
+          /usr/share/applications/org.example.sorvane.desktop /usr/share/applications/org.example.sorvane.manager.desktop
+          /usr/share/applications/org.example.sorvane.saver.desktop
+          /usr/share/metainfo/org.example.sorvane.metainfo.xml /usr/share/metainfo/org.example.sorvane.manager.metainfo.xml
+          /usr/share/metainfo/org.example.sorvane.saver.metainfo.xml
           /usr/share/doc/sorvane/copyright /usr/share/doc/sorvane/changelog.gz
           /usr/libexec/xscreensaver/sorvsavr /usr/share/xscreensaver/config/sorvsavr.xml)
 for page in SORVAN sorvan SORVSAVR sorvsavr SORVMNGR sorvmngr sorvane-cdserver sorvane-cdstatus; do
@@ -61,7 +63,7 @@ data=(/usr/share/sorvane/SORVAND.FON /usr/share/sorvane/SORVAN.html /usr/share/s
       /usr/share/sorvane/demo/demo.cue /usr/share/sorvane/demo/demo.flac /usr/share/doc/sorvane-data/copyright)
 for k in 0 1 2 3 4 5 6 7; do data+=("/usr/share/sorvane/m$k.bmp"); done
 for size in 16 22 24 32 48 64 128 256; do
-  for name in org.example.Sorvane org.example.Sorvane.Manager; do
+  for name in org.example.sorvane org.example.sorvane.manager org.example.sorvane.saver; do
     data+=("/usr/share/icons/hicolor/${size}x${size}/apps/$name.png")
   done
 done
@@ -87,8 +89,13 @@ done
 root=$tmp/root
 for p in sorvane sorvane-data fonts-sorvane; do dpkg-deb -x "$(deb_of $p)" "$root"; done
 desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "menu entries"
-appstreamcli validate --no-net "$root"/usr/share/metainfo/*.xml >"$tmp/as.log" 2>&1 ||
+appstreamcli validate --pedantic --no-net "$root"/usr/share/metainfo/*.xml >"$tmp/as.log" 2>&1 ||
   { cat "$tmp/as.log"; fail "metainfo"; }
+# One homepage: the packages' is the software centre's.
+homepage=$(dpkg-deb -f "$(deb_of sorvane)" Homepage)
+for f in "$root"/usr/share/metainfo/*.xml; do
+  grep -qF "<url type=\"homepage\">$homepage</url>" "$f" || fail "$f does not name the homepage $homepage"
+done
 export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/run QT_QPA_PLATFORM=offscreen PATH=/usr/bin:/bin
 unset SORVANE_HOME SORVANE_DATA_DIR SORVANE_CDSERVER XDG_CONFIG_HOME XDG_DATA_HOME
 mkdir -p "$HOME/.config/sorvane" "$XDG_RUNTIME_DIR"
