@@ -312,7 +312,9 @@ TEST_F(CdAudioServer, ANotificationArrivingDuringCallsIsDeliveredAndNoAnswerIsMi
     ASSERT_EQ(Play(MCI_FROM | MCI_TO | MCI_NOTIFY, 2, 3), 0u);
     auxSetVolume(0, 0x12345678);
     bool noted = false;
-    for (int i = 0; i < 20000 && !noted; ++i) {
+    // Calls go on until the play has ended, however fast they are.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!noted && std::chrono::steady_clock::now() < deadline) {
         DWORD mode = 0, volume = 0;
         ASSERT_EQ(Status(MCI_STATUS_MODE, &mode), 0u);
         ASSERT_TRUE(mode == MCI_MODE_PLAY || mode == MCI_MODE_STOP) << mode;
