@@ -146,4 +146,16 @@ std::filesystem::path ResolvePlatformFile(const std::string& name) {
     return PlatformDirectory() / path;
 }
 
+std::filesystem::path ResolveShippedFile(const std::string& name) {
+    std::filesystem::path path(name);
+    if (path.has_parent_path()) return path;
+    return BundledDataDirectory() / path;
+}
+
+std::filesystem::path UserOrShippedFile(const std::string& name) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(name, error)) return name;
+    return BundledDataDirectory() / name;
+}
+
 }  // namespace platform

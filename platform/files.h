@@ -46,4 +46,15 @@ std::filesystem::path RuntimeDirectory();
 // other name is used as it is.
 std::filesystem::path ResolvePlatformFile(const std::string& name);
 
+// A name without a folder part is one of the files that ship with the
+// program, read where they are installed (the bundled data folder); any
+// other name is used as it is.
+std::filesystem::path ResolveShippedFile(const std::string& name);
+
+// A shipped file the user may replace with one of their own in the data
+// folder: theirs when they put one there (a regular file under the bare
+// name in the current folder, which the start made the data folder), else
+// the shipped one.
+std::filesystem::path UserOrShippedFile(const std::string& name);
+
 }  // namespace platform

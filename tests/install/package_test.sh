@@ -59,7 +59,7 @@ for page in SORVAN sorvan SORVSAVR sorvsavr SORVMNGR sorvmngr sorvane-cdserver s
 done
 expect sorvane "${programs[@]}"
 grep -q '^/usr/bin/sorvane-cdserver$' "$tmp/sorvane.files" && fail "the device server is in PATH"
-data=(/usr/share/sorvane/SORVAND.FON /usr/share/sorvane/SORVAN.html /usr/share/sorvane/CONTROL.html
+data=(/usr/share/sorvane/SORVAND.FON /usr/share/sorvane/SORVAND.FON.LICENSE /usr/share/sorvane/SORVAN.html /usr/share/sorvane/CONTROL.html
       /usr/share/sorvane/demo/demo.cue /usr/share/sorvane/demo/demo.flac /usr/share/doc/sorvane-data/copyright)
 for k in 0 1 2 3 4 5 6 7; do data+=("/usr/share/sorvane/m$k.bmp"); done
 for size in 16 22 24 32 48 64 128 256; do
@@ -68,7 +68,8 @@ for size in 16 22 24 32 48 64 128 256; do
   done
 done
 expect sorvane-data "${data[@]}"
-expect fonts-sorvane /usr/share/fonts/truetype/sorvane/SORVAND.ttf /usr/share/doc/fonts-sorvane/copyright
+expect fonts-sorvane /usr/share/fonts/truetype/sorvane/SORVAND.ttf /usr/share/fonts/truetype/sorvane/SORVAND.FON.LICENSE \
+  /usr/share/doc/fonts-sorvane/copyright
 [ "$(dpkg-deb -f "$(deb_of sorvane-data)" Architecture)" = all ] || fail "sorvane-data is not Architecture: all"
 [ "$(dpkg-deb -f "$(deb_of fonts-sorvane)" Architecture)" = all ] || fail "fonts-sorvane is not Architecture: all"
 
@@ -105,6 +106,14 @@ chmod 700 "$XDG_RUNTIME_DIR"
 printf '[CD]\nOutput=null\n' >"$HOME/.config/sorvane/platform.ini"
 [ -e /dev/sr0 ] && printf 'Driver=image\nImage=%s\n' "$root/usr/share/sorvane/demo/demo.cue" >>"$HOME/.config/sorvane/platform.ini"
 bin=$root/usr/bin
+# What an earlier version copied at its first start: the copies left as they
+# were go at this start, the ones the user changed stay.
+shipped=$root/usr/share/sorvane
+data=$HOME/.local/share/sorvane
+mkdir -p "$data"
+for f in SORVAND.FON SORVAND.FON.LICENSE SORVAN.html; do cp "$shipped/$f" "$HOME/.config/sorvane/"; done
+for k in 0 1 2 3 4 5 6; do cp "$shipped/m$k.bmp" "$data/"; done
+printf 'my own picture' >"$data/m7.bmp"
 
 cd /
 "$bin/sorvan" 2>"$tmp/player.err" & player=$!
@@ -119,7 +128,12 @@ pids+=("$server")
   fail "the server started is not the unpacked one: $(readlink "/proc/$server/exe")"
 "$bin/sorvane-cdstatus" play 1 | grep -q "^mode: play" || fail "the demo disc does not play"
 within 60 closes_on_request "$player" || fail "the player did not stay up: $(cat "$tmp/player.err")"
-grep -q "Can't find" "$tmp/player.err" && fail "the player misses a file: $(cat "$tmp/player.err")"
+# The settings folder holds settings only; the data folder the user's files.
+left=$(ls "$HOME/.config/sorvane" | grep -vx 'platform.ini\|SORVAN.INI' | tr '\n' ' ')
+[ -z "$left" ] || fail "the settings folder holds $left"
+left=$(ls "$data" | grep bmp | tr '\n' ' ')
+[ "$left" = "m7.bmp " ] || fail "the data folder holds the pictures $left"
+[ "$(cat "$data/m7.bmp")" = "my own picture" ] || fail "the user's own picture was changed"
 [ "$(readlink "/proc/$player/cwd")" = "$HOME/.local/share/sorvane" ] || fail "the player does not work in the data folder"
 
 "$bin/SORVMNGR" 2>"$tmp/manager.err" & manager=$!
@@ -133,4 +147,5 @@ wait "$player"
 rc=$?
 [ $rc -eq 0 ] || fail "the player ended with $rc: $(cat "$tmp/player.err")"
 grep -q "^Intro length=" "$HOME/.config/sorvane/SORVAN.INI" || fail "SORVAN.INI not written"
+echo "after the first start, ls ~/.config/sorvane: $(ls "$HOME/.config/sorvane" | tr '\n' ' ')"
 echo "1 passed, 0 failed"

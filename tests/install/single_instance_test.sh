@@ -2,12 +2,11 @@
 # A second start of the player, the manager or the saver's configuration
 # dialog brings the running one to the front and ends with 0, leaving one
 # window, on a real X server and with no session bus.
-#   single_instance_test.sh BIN_DIR DATA_DIR
+#   single_instance_test.sh BIN_DIR
 set -u
 source "$(dirname "$0")/../process_waits.sh"
 source "$(dirname "$0")/../private_folders.sh"
 bin=$1
-bundle=$2
 root=$(mktemp -d)
 pids=()
 cleanup() {
@@ -20,7 +19,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$root/no-bus QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW
-private_folders "$root" "$bundle" 02:00 03:30
+private_folders "$root" 02:00 03:30
 # The disc has no names: the player opens its editor once its window is up.
 # Without the internet's question as well, the windows a start leaves are
 # the two it always shows.
