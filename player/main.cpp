@@ -32,7 +32,9 @@ int main(int argc, char** argv) {
         if (arg.rfind("cdda://", 0) == 0) arg = "/dev/" + arg.substr(7, arg.find('/', 7) - 7);
         if (arg.rfind("/dev/", 0) == 0) ::setenv("SORVANE_CD_DEVICE", arg.c_str(), 1);
     }
-    // The device server, when none runs, starts while the toolkit does.
+    // The device server, when none runs, starts while the toolkit does;
+    // not for a player that cannot show its window.
+    platform::RequireDisplay(argc, argv);
     platform::UseFolderNames(suite::Folders());
     cdaudio::ConnectAhead();
     platform::Application app(argc, argv, {suite::PlayerId, suite::Folders()});
