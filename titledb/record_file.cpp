@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <thread>
 
 #include "safefile/safe_read.h"
@@ -63,14 +64,25 @@ int TryLock(int fd, int operation) {
     }
 }
 
+TRecordFile::TLockWaitNotice lockWaitNotice;
+
 // Tries until the lock is taken or the deadline passes. The pause between
 // tries grows from 20 us to 2 ms: a short hold costs a short wait, a long
-// one little processor time.
+// one little processor time. A long wait is told, once, and its end.
 int LockBefore(int fd, int operation, Clock::time_point deadline) {
     auto pause = std::chrono::microseconds(20);
+    const auto noticeAt = Clock::now() + TRecordFile::LockWaitNoticeAfter;
+    bool told = false;
     for (;;) {
         int result = TryLock(fd, operation);
-        if (result != EWOULDBLOCK || Clock::now() >= deadline) return result;
+        if (result != EWOULDBLOCK || Clock::now() >= deadline) {
+            if (told) lockWaitNotice(false);
+            return result;
+        }
+        if (!told && lockWaitNotice && Clock::now() >= noticeAt) {
+            told = true;
+            lockWaitNotice(true);
+        }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(2000));
     }
@@ -108,6 +120,8 @@ void TRecordFile::SetRewriteStepHook(TStepHook hook) { stepHook = hook; }
 void TRecordFile::SetMappingRefused(bool refused) { mappingRefused = refused; }
 
 void TRecordFile::SetLockWait(std::chrono::milliseconds wait) { lockWait = wait; }
+
+void TRecordFile::SetLockWaitNotice(TLockWaitNotice notice) { lockWaitNotice = std::move(notice); }
 
 TRecordFile::TRecordFile() : window_(new std::uint8_t[WindowSize]) {}
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -141,6 +142,14 @@ public:
 
     // How long a TLock waits at most; tests shorten it.
     static void SetLockWait(std::chrono::milliseconds wait);
+
+    // Told when a TLock has waited LockWaitNoticeAfter for another program
+    // to let go of the file (true), and when that wait then ends, the lock
+    // taken or given up (false), so the program can say what it waits for.
+    // The briefer waits at every store of the other program go unsaid.
+    using TLockWaitNotice = std::function<void(bool waiting)>;
+    static constexpr std::chrono::milliseconds LockWaitNoticeAfter{250};
+    static void SetLockWaitNotice(TLockWaitNotice notice);
 
     // Called at each step of a delete (the copy created, every chunk copied,
     // the copy synced, the rename done) with the step's number. Tests end
