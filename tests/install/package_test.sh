@@ -92,6 +92,10 @@ for p in sorvane sorvane-data fonts-sorvane; do dpkg-deb -x "$(deb_of $p)" "$roo
 desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "menu entries"
 appstreamcli validate --pedantic --no-net "$root"/usr/share/metainfo/*.xml >"$tmp/as.log" 2>&1 ||
   { cat "$tmp/as.log"; fail "metainfo"; }
+# One version: the package's (debian/changelog) is the one the programs tell.
+version=$(dpkg-deb -f "$(deb_of sorvane)" Version)
+told=$("$root/usr/bin/SORVAN" --version)
+[ "$told" = "SORVAN $version" ] || fail "the package is $version, the player says \"$told\""
 # One homepage: the packages' is the software centre's.
 homepage=$(dpkg-deb -f "$(deb_of sorvane)" Homepage)
 for f in "$root"/usr/share/metainfo/*.xml; do
