@@ -26,7 +26,9 @@ catches() {
 }
 
 # A program of the suite has entered its loop: SIGTERM and SIGHUP close it
-# the ordinary way from then on.
-closes_on_request() { catches "$1" 15 1; }
+# the ordinary way from then on. Until the shell's child has become the
+# program (between fork and exec, which a loaded machine makes long) it is
+# still the shell, whose own handlers for both would pass for the program's.
+closes_on_request() { [ "$(readlink "/proc/$1/exe" 2>/dev/null)" != "$(readlink "/proc/$$/exe")" ] && catches "$1" 15 1; }
 
 gone() { ! kill -0 "$1" 2>/dev/null; }
