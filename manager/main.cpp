@@ -11,6 +11,7 @@
 #include "platform/single_instance.h"
 #include "platform/user_folders.h"
 #include "suite/identity.h"
+#include "titledb/record_file.h"
 
 int main(int argc, char** argv) {
     const platform::CommandLineRules rules{
@@ -25,6 +26,12 @@ int main(int argc, char** argv) {
         .toolkitOptions = true};
     if (auto code = platform::AnswerCommandLine(argc, argv, rules, std::cout, std::cerr)) return *code;
     platform::UseFolderNames(suite::Folders());
+    // The player may hold the database for a moment; a longer wait, which
+    // would look like a program that hangs, is said.
+    const char* name = argc > 1 && std::string_view(argv[1]) == "--export-cddb" ? "SORVMNGR" : "Catalorn";
+    titledb::TRecordFile::SetLockWaitNotice([name](bool waiting) {
+        if (waiting) std::cerr << name << ": waiting for SORVAN.RCD, in use by another program\n";
+    });
     if (argc > 1 && std::string_view(argv[1]) == "--export-cddb") {
         if (argc != 3) {
             std::cerr << "usage: SORVMNGR --export-cddb <folder>\n";

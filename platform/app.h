@@ -23,8 +23,17 @@ struct ApplicationIdentity {
     FolderNames folders;
 };
 
+// Ends the program with 1 and a line on stderr, "<program>: no display
+// found (DISPLAY/WAYLAND_DISPLAY unset)", when it would need a display and
+// none is set (neither variable, and no other window system chosen, in
+// QT_QPA_PLATFORM or with the toolkit's -platform or -display). Every
+// Application asks; a program that starts work before its Application
+// (another process) asks first.
+void RequireDisplay(int argc, char** argv);
+
 class Application {
 public:
+    // Without a display the program ends (RequireDisplay).
     Application(int& argc, char** argv, const ApplicationIdentity& who);
     ~Application();
 

@@ -82,16 +82,32 @@ std::filesystem::path UserDataDirectory() {
     return HomeDirectory() / ".local" / "share" / Folder();
 }
 
-// The programs live in <prefix>/bin and what ships with them in
-// <prefix>/share/<folder>, wherever the prefix is: the build folder, /usr, or
-// a folder a package was unpacked into. The link names the program itself,
-// not a lower-case link to it.
+namespace {
+
+// The programs live in <prefix>/bin and the helpers in
+// <prefix>/libexec/<folder>, wherever the prefix is: the build folder, /usr,
+// or a folder a package was unpacked into. The link names the program
+// itself, not a lower-case link to it.
+std::filesystem::path InstallPrefix() {
+    std::error_code error;
+    auto folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    if (error) return {};
+    if (folder.filename() == Folder() && folder.parent_path().filename() == "libexec")
+        return folder.parent_path().parent_path();
+    return folder.parent_path();
+}
+
+}  // namespace
+
 std::filesystem::path BundledDataDirectory() {
     if (auto dir = FromEnv(Variable("_DATA_DIR")); !dir.empty()) return dir;
-    std::error_code error;
-    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    return program.parent_path().parent_path() / "share" / Folder();
+    auto prefix = InstallPrefix();
+    return prefix.empty() ? prefix : prefix / "share" / Folder();
+}
+
+std::filesystem::path HelperProgramDirectory() {
+    auto prefix = InstallPrefix();
+    return prefix.empty() ? prefix : prefix / "libexec" / Folder();
 }
 
 std::filesystem::path PreferredRuntimeDirectory() {
@@ -128,6 +144,18 @@ std::filesystem::path ResolvePlatformFile(const std::string& name) {
     std::filesystem::path path(name);
     if (path.has_parent_path()) return path;
     return PlatformDirectory() / path;
+}
+
+std::filesystem::path ResolveShippedFile(const std::string& name) {
+    std::filesystem::path path(name);
+    if (path.has_parent_path()) return path;
+    return BundledDataDirectory() / path;
+}
+
+std::filesystem::path UserOrShippedFile(const std::string& name) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(name, error)) return name;
+    return BundledDataDirectory() / name;
 }
 
 }  // namespace platform

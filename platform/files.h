@@ -23,8 +23,12 @@ std::filesystem::path PlatformDirectory();
 std::filesystem::path UserDataDirectory();
 
 // The read-only files that ship with the program: <prefix>_DATA_DIR when
-// set, else share/<folder> beside the running program's bin folder.
+// set, else share/<folder> under the running program's install prefix.
 std::filesystem::path BundledDataDirectory();
+
+// libexec/<folder> under the running program's install prefix: the helper
+// programs that only the suite's programs start.
+std::filesystem::path HelperProgramDirectory();
 
 // $XDG_RUNTIME_DIR/<folder>, else /tmp/<folder>-<uid>: the runtime folder
 // when nothing is wrong with it.
@@ -41,5 +45,16 @@ std::filesystem::path RuntimeDirectory();
 // A name without a folder part is looked for in the platform folder; any
 // other name is used as it is.
 std::filesystem::path ResolvePlatformFile(const std::string& name);
+
+// A name without a folder part is one of the files that ship with the
+// program, read where they are installed (the bundled data folder); any
+// other name is used as it is.
+std::filesystem::path ResolveShippedFile(const std::string& name);
+
+// A shipped file the user may replace with one of their own in the data
+// folder: theirs when they put one there (a regular file under the bare
+// name in the current folder, which the start made the data folder), else
+// the shipped one.
+std::filesystem::path UserOrShippedFile(const std::string& name);
 
 }  // namespace platform

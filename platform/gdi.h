@@ -92,6 +92,7 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
                  BYTE quality, BYTE pitchAndFamily, const char* face);
 
 // Makes the fonts in a font file available by their face names. A bare name
-// is looked for in the platform folder. Returns the number of faces added.
+// is one of the files that ship with the program (ResolveShippedFile).
+// Returns the number of faces added.
 int AddFontResource(const char* fileName);
 BOOL RemoveFontResource(const char* fileName);

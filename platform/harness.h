@@ -59,6 +59,8 @@ public:
     void KeyUp(HWND window, int virtualKey);
     // Alt held down, the key pressed and released, Alt let go (Alt+R).
     void AltKey(HWND window, int virtualKey);
+    // The key pressed and released with Ctrl held (Ctrl+Q).
+    void CtrlKey(HWND window, int virtualKey);
     // Text in the programs' code page, one key a character.
     void Type(HWND edit, const std::string& text);
     // Characters as the keyboard gives them, including ones the programs'

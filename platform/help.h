@@ -1,7 +1,6 @@
 // Help: a program's help file is an HTML guide. A bare ".HLP" name stands for
-// the guide of the same name with the ending ".html" in the platform folder
-// (or, when missing there, the bundled data folder), opened in the user's
-// browser. A context number opens the guide at the anchor "context-N".
+// the guide of the same name with the ending ".html" where it is installed
+// (the bundled data folder), opened in the user's browser. A context number opens the guide at the anchor "context-N".
 #pragma once
 #include "winapi.h"
 

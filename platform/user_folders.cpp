@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 #include "files.h"
@@ -45,45 +48,47 @@ std::string FolderProblem(const fs::path& dir) {
     return {};
 }
 
-bool OlderThan(const fs::path& target, const fs::path& source) {
-    std::error_code error;
-    auto have = fs::last_write_time(target, error);
-    return !error && have < fs::last_write_time(source, error) && !error;
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> Contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
 }
 
-// Copies a shipped file into `dir`: when it is missing there, or, with
-// `refresh`, when the shipped one is newer. A file the suite does not ship
-// (an incomplete build) is left for the program to miss and report.
-std::string CopyShipped(const std::string& name, const fs::path& dir, bool refresh) {
-    auto source = BundledDataDirectory() / name;
-    auto target = dir / name;
+// Removes `dir`/`name` when it is a plain file with the shipped file's very
+// bytes: a copy an earlier version made, which would only go stale. Anything
+// else under the name (a changed copy, a link, a FIFO) is the user's.
+void RemoveFormerCopy(const std::string& name, const fs::path& dir) {
+    auto copy = dir / name;
+    auto shipped = BundledDataDirectory() / name;
     std::error_code error;
-    if (!fs::is_regular_file(source, error)) return {};
-    bool present = fs::exists(fs::symlink_status(target, error));
-    if (present && !(refresh && OlderThan(target, source))) return {};
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
-    return error ? Problem("file", target, error.message()) : std::string();
+    if (!fs::is_regular_file(fs::symlink_status(copy, error)) || !fs::is_regular_file(shipped, error)) return;
+    if (fs::file_size(copy, error) != fs::file_size(shipped, error) || error) return;
+    auto ours = Contents(shipped);
+    if (ours && Contents(copy) == ours) fs::remove(copy, error);
 }
 
-std::string CopyAll(const std::vector<std::string>& names, const fs::path& dir, bool refresh) {
-    for (const auto& name : names)
-        if (auto problem = CopyShipped(name, dir, refresh); !problem.empty()) return problem;
-    return {};
+void RemoveFormerCopies(const std::vector<std::string>& names, const fs::path& dir) {
+    for (const auto& name : names) RemoveFormerCopy(name, dir);
 }
 
 std::string PrepareSettings(const UserFolderNeeds& needs) {
     auto dir = PlatformDirectory();
     if (auto why = FolderProblem(dir); !why.empty()) return Problem("settings folder", dir, why);
-    return CopyAll(needs.settingsFiles, dir, true);
+    RemoveFormerCopies(needs.formerSettingsCopies, dir);
+    return {};
 }
 
 // A data folder that can be read but not written still serves: what it
-// holds is shown, and nothing is put there.
+// holds is shown, and nothing is taken from it.
 std::string PrepareData(const UserFolderNeeds& needs) {
     auto dir = UserDataDirectory();
     if (auto why = MissingFolder(dir); !why.empty()) return Problem("data folder", dir, why);
     dataWritable = WhyNotWritable(dir).empty();
-    return dataWritable ? CopyAll(needs.dataFiles, dir, false) : std::string();
+    if (dataWritable) RemoveFormerCopies(needs.formerDataCopies, dir);
+    return {};
 }
 
 std::string EnterDataFolder() {
@@ -116,7 +121,7 @@ void SetFolderWriteCheck(FolderWriteCheck check) {
 
 std::string PrepareUserFolders(const UserFolderNeeds& needs) {
     dataWritable = true;
-    if (needs.settings || !needs.settingsFiles.empty())
+    if (needs.settings || !needs.formerSettingsCopies.empty())
         if (auto problem = PrepareSettings(needs); !problem.empty()) return problem;
     if (auto problem = PrepareData(needs); !problem.empty()) return problem;
     if (needs.runtime)

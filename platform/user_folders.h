@@ -1,8 +1,9 @@
 // The start every program makes before its first window: the user's folders
-// are made ready (settings, data, and the private runtime folder), the files
-// that ship with the program are copied where the programs
-// look for them by bare name, and the data folder becomes the current one,
-// so a program works alike from the menu, a terminal or its build folder.
+// are made ready (settings, data, and the private runtime folder), and the
+// data folder becomes the current one, so a program works alike from the
+// menu, a terminal or its build folder. What ships with the program is read
+// where it is installed (files.h); the copies earlier versions put in the
+// user's folders are cleared away where the user left them as they were.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -14,12 +15,12 @@ namespace platform {
 struct UserFolderNeeds {
     // The program keeps settings in the platform folder.
     bool settings = false;
-    // Shipped files the platform folder should hold (the font, a guide); a
-    // newer shipped copy replaces an older one.
-    std::vector<std::string> settingsFiles;
-    // Shipped files the data folder should hold; copied only when missing,
-    // so files the user put there in their place are kept.
-    std::vector<std::string> dataFiles;
+    // Shipped files that earlier versions copied into the platform folder
+    // (the font, a guide): a copy the same as the shipped file is removed,
+    // one that differs is the user's and stays.
+    std::vector<std::string> formerSettingsCopies;
+    // Likewise in the data folder (the pictures), when it can be written.
+    std::vector<std::string> formerDataCopies;
     // The program talks to a service through the private runtime folder.
     bool runtime = false;
     // The program changes what the data folder holds and says at start,
@@ -31,7 +32,7 @@ struct UserFolderNeeds {
 // sentence naming the folder (or file) and what is wrong with it. A data
 // folder this user may read but not write in is no reason not to start:
 // the program shows what it holds, DataFolderWritable() answers false, and
-// the shipped data files are not copied there.
+// nothing is removed from it.
 std::string PrepareUserFolders(const UserFolderNeeds& needs);
 
 // False when the last preparation found a data folder this user may not

@@ -38,12 +38,16 @@ int main(int argc, char** argv) {
     platform::SingleInstance instance("SORVAN");
     if (instance.role() != platform::SingleInstance::Role::First)
         return instance.role() == platform::SingleInstance::Role::Handed ? 0 : 1;
+    // Not a player that cannot show its window: it would start the device
+    // server for nothing.
+    platform::RequireDisplay(argc, argv);
     // The device server, when none runs, starts while the toolkit does.
     cdaudio::ConnectAhead();
     platform::Application app(argc, argv, {suite::PlayerId, suite::Folders()});
     instance.AnswerLaterStarts();
-    // The about box's pictures are the user's to replace: they are copied
-    // into the data folder only when missing there.
+    // The font, the guide and the about box's pictures are read where they
+    // are installed (pictures of the user's own in the data folder first);
+    // the copies earlier versions made of them go.
     if (!platform::EnterUserFolders({true,
                                      {"SORVAND.FON", "SORVAND.FON.LICENSE", "SORVAN.html"},
                                      {"m0.bmp", "m1.bmp", "m2.bmp", "m3.bmp", "m4.bmp", "m5.bmp", "m6.bmp", "m7.bmp"},

@@ -22,6 +22,8 @@ namespace {
 // Inside the desktop's screen saver nobody could answer a message box: it
 // would sit unseen behind the lock, so a folder problem goes to stderr only.
 bool PrepareFolders(platform::Application& app) {
+    // The font and the guide are read where they are installed; the copies
+    // earlier versions made of them go.
     const platform::UserFolderNeeds needs{true, {"SORVAND.FON", "SORVAND.FON.LICENSE", "CONTROL.html"}, {}, true};
     const char* caption = "Vantrel screensaver";
     auto mode = TSaverCommandLine::Parse(app.Arguments(), std::getenv("XSCREENSAVER_WINDOW")).mode;

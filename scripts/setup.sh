@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber
   libxcb1-dev xdotool x11-utils
-  dpkg-dev file desktop-file-utils appstream lintian
+  dpkg-dev debhelper file desktop-file-utils appstream lintian
   dbus-daemon dbus-bin libglib2.0-bin playerctl
   at-spi2-core python3-pyatspi
   libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libdiscid-dev

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the normal build, then the same
-# tests under the address and undefined-behaviour sanitizers, then the CD
-# device's threaded tests (its server, client, in-process drive and engine)
-# under the thread sanitizer. Fuzz targets run briefly as part of the first two.
+# Sets everything up and runs every test: the Debian packages built as Debian
+# builds them (their unit tests included) and checked, the normal build, then
+# the same tests under the address and undefined-behaviour sanitizers, then
+# the CD device's threaded tests (its server, client, in-process drive and
+# engine) under the thread sanitizer. Fuzz targets run briefly as part of the
+# first three.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh"
+
+echo "== Debian packages"
+bash "$here/scripts/package.sh"
 
 for flavour in release asan; do
   echo "== $flavour build"

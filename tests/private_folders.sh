@@ -1,16 +1,15 @@
 # The private folders a process test starts the suite's programs in: a home,
-# a runtime folder and a data folder under one temporary root, the digital
-# font, and a simulated disc of the given track lengths as the drive, heard
-# nowhere. Sourced: source "$(dirname "$0")/../private_folders.sh"
+# a runtime folder and a data folder under one temporary root, and a
+# simulated disc of the given track lengths as the drive, heard
+# nowhere. The programs read the font and the guides where the build put them. Sourced: source "$(dirname "$0")/../private_folders.sh"
 
-#   private_folders ROOT BUNDLE_DIR LENGTH...   (lengths as mm:ss)
+#   private_folders ROOT LENGTH...   (lengths as mm:ss)
 private_folders() {
-  local root=$1 bundle=$2
-  shift 2
+  local root=$1
+  shift
   export SORVANE_HOME=$root/home XDG_RUNTIME_DIR=$root/run XDG_DATA_HOME=$root/share
   mkdir -p "$SORVANE_HOME" "$XDG_RUNTIME_DIR" "$root/data"
   chmod 700 "$XDG_RUNTIME_DIR"
-  cp "$bundle/SORVAND.FON" "$SORVANE_HOME/"
   printf 'track %s\n' "$@" > "$root/disc.sim"
   printf '[CD]\nDriver=sim\nSim=%s\nOutput=null\n' "$root/disc.sim" > "$SORVANE_HOME/platform.ini"
 }

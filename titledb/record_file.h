@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +183,14 @@ public:
         bool mapped_ = false;
         std::vector<std::uint8_t> copy_;
     };
+
+    // Told when a TLock has waited LockWaitNoticeAfter for another program
+    // to let go of the file (true), and when that wait then ends, the lock
+    // taken or given up (false), so the program can say what it waits for.
+    // The briefer waits at every store of the other program go unsaid.
+    using TLockWaitNotice = std::function<void(bool waiting)>;
+    static constexpr std::chrono::milliseconds LockWaitNoticeAfter{250};
+    static void SetLockWaitNotice(TLockWaitNotice notice);
 
 private:
     bool FillWindow(std::uint64_t offset);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "titledb/record_file.h"
 
@@ -13,6 +14,8 @@ namespace titledb {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+TRecordFile::TLockWaitNotice lockWaitNotice;
 
 // 0 when the lock was taken, EWOULDBLOCK when another program holds it,
 // any other error number when the file system does not lock.
@@ -25,18 +28,29 @@ int TryLock(int fd, int operation) {
 
 // Tries until the lock is taken or the deadline passes. The pause between
 // tries grows from 20 us to 2 ms: a short hold costs a short wait, a long
-// one little processor time.
+// one little processor time. A long wait is told, once, and its end.
 int LockBefore(int fd, int operation, Clock::time_point deadline) {
     auto pause = std::chrono::microseconds(20);
+    const auto noticeAt = Clock::now() + TRecordFile::LockWaitNoticeAfter;
+    bool told = false;
     for (;;) {
         int result = TryLock(fd, operation);
-        if (result != EWOULDBLOCK || Clock::now() >= deadline) return result;
+        if (result != EWOULDBLOCK || Clock::now() >= deadline) {
+            if (told) lockWaitNotice(false);
+            return result;
+        }
+        if (!told && lockWaitNotice && Clock::now() >= noticeAt) {
+            told = true;
+            lockWaitNotice(true);
+        }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(2000));
     }
 }
 
 }  // namespace
+
+void TRecordFile::SetLockWaitNotice(TLockWaitNotice notice) { lockWaitNotice = std::move(notice); }
 
 TRecordFile::TLock::TLock(TRecordFile& file, bool exclusive, bool followReplacement) : file_(file) {
     file.DropWindow();

@@ -142,7 +142,8 @@ std::string ServerProgram() {
     if (const char* path = std::getenv("SORVANE_CDSERVER"); path && *path) return path;
     std::error_code error;
     auto self = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-    for (auto candidate : {self / "sorvane-cdserver", self.parent_path() / "bin" / "sorvane-cdserver"})
+    for (auto candidate : {self / "sorvane-cdserver", platform::HelperProgramDirectory() / "sorvane-cdserver",
+                           self.parent_path() / "bin" / "sorvane-cdserver"})
         if (!error && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
     return "sorvane-cdserver";
 }

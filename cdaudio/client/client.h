@@ -78,7 +78,8 @@ void ConnectAhead();
 // same words are written once to stderr when they first occur.
 std::string ServerProblem();
 // The server program: SORVANE_CDSERVER, else sorvane-cdserver beside this
-// program (or in ../bin), else from PATH.
+// program, in ../libexec/sorvane (where it is installed) or in ../bin, else
+// from PATH.
 std::string ServerProgram();
 
 // What this process tells a server it starts. The programs tell nothing, so

@@ -58,8 +58,7 @@ bool ToolkitHelp(const std::string& helpFile, UINT command, DWORD data) {
     if (command == HELP_QUIT) return true;  // nothing stays open on our side
     std::filesystem::path guide(helpFile);
     if (guide.extension() == ".HLP" || guide.extension() == ".hlp") guide.replace_extension(".html");
-    std::filesystem::path path = platform::ResolvePlatformFile(guide.string());
-    if (!std::filesystem::exists(path)) path = platform::BundledDataDirectory() / guide.filename();
+    std::filesystem::path path = platform::ResolveShippedFile(guide.string());
     if (!std::filesystem::exists(path)) return false;
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(path.string()));
     if (command == HELP_CONTEXT) url.setFragment(QStringLiteral("context-%1").arg(data));

@@ -468,7 +468,7 @@ int AddFontResource(const char* fileName) {
     if (!fileName || !QGuiApplication::instance()) return 0;
     // Read here, not by name in the toolkit, so that a FIFO or a device in
     // the font's place is refused instead of holding the program.
-    auto bytes = safefile::ReadWholeFile(platform::ResolvePlatformFile(fileName), 16u << 20);
+    auto bytes = safefile::ReadWholeFile(platform::ResolveShippedFile(fileName), 16u << 20);
     if (!bytes) return 0;
     int id = QFontDatabase::addApplicationFontFromData(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
     if (id < 0) return 0;

@@ -289,6 +289,12 @@ void Harness::KeyUp(HWND window, int vk) {
     Pump();
 }
 
+void Harness::CtrlKey(HWND window, int vk) {
+    SendKey(window, QEvent::KeyPress, vk, {}, Qt::ControlModifier);
+    SendKey(window, QEvent::KeyRelease, vk, {}, Qt::ControlModifier);
+    Pump();
+}
+
 void Harness::AltKey(HWND window, int vk) {
     SendKey(window, QEvent::KeyPress, VK_MENU, {}, Qt::AltModifier);
     SendKey(window, QEvent::KeyPress, vk, KeyText(vk), Qt::AltModifier);

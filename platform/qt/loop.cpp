@@ -1,9 +1,13 @@
 // The message queue, the loops that empty it, and window timers.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -197,14 +201,74 @@ std::unique_ptr<QSocketNotifier> WatchCloseRequests(HWND mainWindow) {
     return notifier;
 }
 
+// Ctrl+Q closes the main window, as in other desktop programs, the same way
+// as its EXIT; while a dialog of the program waits for an answer, that
+// dialog has it first.
+class QuitKey final : public QObject {
+public:
+    explicit QuitKey(HWND mainWindow) : mainWindow_(mainWindow) { QApplication::instance()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Q || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier) return false;
+        WindowImpl* main = WindowImpl::Find(mainWindow_);
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!main || (modal && modal != main->widget)) return false;
+        if (!key->isAutoRepeat()) PostMessage(mainWindow_, WM_CLOSE, 0, 0);
+        return true;
+    }
+
+private:
+    HWND mainWindow_;
+};
+
+// What may end the loop from outside the program's own windows.
+struct CloseRequests {
+    std::unique_ptr<QSocketNotifier> fromSystem;
+    QuitKey key;
+    explicit CloseRequests(HWND mainWindow) : fromSystem(WatchCloseRequests(mainWindow)), key(mainWindow) {}
+};
+
 }  // namespace
 
 struct Application::Toolkit {
     std::unique_ptr<QApplication> app;
 };
 
+namespace {
+
+bool Unset(const char* name) {
+    const char* value = std::getenv(name);
+    return !value || !*value;
+}
+
+}  // namespace
+
+// The toolkit on its own would end the program with a note on its plugins
+// and on reinstalling; the user needs to know that there is no display.
+void RequireDisplay(int argc, char** argv) {
+    if (QApplication::instance() || argc < 1) return;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option.rfind("--", 0) == 0) option.erase(0, 1);
+        if (option == "-platform" || option == "-display") return;  // the toolkit's own choice
+    }
+    const char* program = argv[0];
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    std::string platform = chosen ? chosen : "";
+    bool needsOne = platform.empty() || platform.rfind("xcb", 0) == 0 || platform.rfind("wayland", 0) == 0;
+    if (!needsOne || !Unset("DISPLAY") || !Unset("WAYLAND_DISPLAY")) return;
+    std::string name = program;
+    name = name.substr(name.find_last_of('/') + 1);
+    std::cerr << name << ": no display found (DISPLAY/WAYLAND_DISPLAY unset)\n";
+    std::exit(1);
+}
+
 Application::Application(int& argc, char** argv, const ApplicationIdentity& who) : toolkit_(std::make_unique<Toolkit>()) {
     for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
+    RequireDisplay(argc, argv);
     if (!who.folders.folder.empty()) UseFolderNames(who.folders);
     if (!QApplication::instance()) toolkit_->app = std::make_unique<QApplication>(argc, argv);
     // The X11 window class is the application name; Wayland's app id is the
@@ -236,7 +300,7 @@ static bool MarkMainWindow(TWindow& mainWindow) {
 
 int Application::Run(TWindow& mainWindow) {
     if (!MarkMainWindow(mainWindow)) return 1;
-    auto watcher = WatchCloseRequests(mainWindow.Handle());
+    CloseRequests watcher(mainWindow.Handle());
     while (!QuitRequested()) {
         if (!DispatchOne()) QApplication::exec();
     }
@@ -245,7 +309,7 @@ int Application::Run(TWindow& mainWindow) {
 
 int Application::RunWithIdle(TWindow& mainWindow, const std::function<void()>& idle) {
     if (!MarkMainWindow(mainWindow)) return 1;
-    auto watcher = WatchCloseRequests(mainWindow.Handle());
+    CloseRequests watcher(mainWindow.Handle());
     while (!QuitRequested()) {
         QApplication::processEvents(QEventLoop::AllEvents);
         if (DispatchOne()) continue;
@@ -257,7 +321,7 @@ int Application::RunWithIdle(TWindow& mainWindow, const std::function<void()>& i
 
 int Application::RunWithPacedIdle(TWindow& mainWindow, const std::function<DWORD()>& idle) {
     if (!MarkMainWindow(mainWindow)) return 1;
-    auto watcher = WatchCloseRequests(mainWindow.Handle());
+    CloseRequests watcher(mainWindow.Handle());
     QTimer wake;
     wake.setSingleShot(true);
     while (!QuitRequested()) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/files.h"
 #include "player/window/bitmap_file.h"
 #include "player/window/control_names.h"
 
@@ -61,7 +62,7 @@ void TAboutDialog::LoadFrames() {
     for (size_t i = 0; i < Frames.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "m%zu.bmp", i);
-        Frames[i] = LoadBitmapFile(name);
+        Frames[i] = LoadBitmapFile(platform::UserOrShippedFile(name).c_str());
     }
     FrameIndex = 0;
     Animating = false;

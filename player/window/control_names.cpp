@@ -44,13 +44,16 @@ std::span<const ControlName> MainWindowNames() {
     return names;
 }
 
-// CDDBASEM: its labels follow the fields in the template.
+// CDDBASEM: its labels follow the fields in the template; the answers from
+// the internet have a line above them that tells how the lookup goes, not
+// what the list is.
 std::span<const ControlName> InfoEditorNames() {
     static constexpr ControlName names[] = {
         {300, "Artist/group name"},
         {400, "CD-title"},
         {102, "Track name"},
         {200, "Track %s"},
+        {106, "Names from the internet"},
     };
     return names;
 }

@@ -11,7 +11,7 @@ import time
 
 import pyatspi
 
-PUSH, CHECK, LABEL, TEXT, LIST, IMAGE = "push button", "check box", "label", "text", "list", "image"
+PUSH, CHECK, LABEL, TEXT, LIST, IMAGE, COMBO = "push button", "check box", "label", "text", "list", "image", "combo box"
 
 # Windows, each known by a control only it has; then every push button and
 # check box it holds (no more, no fewer) and the other controls it must hold,
@@ -40,7 +40,8 @@ PLAYER_EDITOR = {
     "known by": (PUSH, "next"),
     "buttons": [(PUSH, "prev"), (PUSH, "next"), (PUSH, "Add this disc to MusicBrainz"),
                 (CHECK, "Look up names on the internet")],
-    "also": [(TEXT, "Artist/group name"), (TEXT, "CD-title"), (TEXT, "Track name"), (LABEL, r"Track \d\d")],
+    "also": [(TEXT, "Artist/group name"), (TEXT, "CD-title"), (TEXT, "Track name"), (LABEL, r"Track \d\d"),
+             (COMBO, "Names from the internet")],
 }
 SAVER_CONFIG = {
     "known by": (PUSH, "Set password"),

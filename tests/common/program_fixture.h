@@ -33,13 +33,13 @@ public:
         ::setenv("SORVANE_HOME", Home().c_str(), 1);
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(Data());
-        std::error_code error;
-        std::filesystem::copy_file(platform::BundledDataDirectory() / "SORVAND.FON", Home() / "SORVAND.FON", error);
     }
     ~PrivateFolders() {
         std::filesystem::current_path(previous_);
         if (previousHome_) ::setenv("SORVANE_HOME", previousHome_->c_str(), 1);
         else ::unsetenv("SORVANE_HOME");
+        if (shippedElsewhere_ && shippedElsewhere_->empty()) ::unsetenv("SORVANE_DATA_DIR");
+        else if (shippedElsewhere_) ::setenv("SORVANE_DATA_DIR", shippedElsewhere_->c_str(), 1);
         std::error_code error;
         std::filesystem::remove_all(root_, error);
     }
@@ -49,9 +49,21 @@ public:
     std::filesystem::path Home() const { return root_ / "home"; }
     std::filesystem::path Data() const { return root_ / "data"; }
 
+    // The program then finds none of the files that ship with it (the font,
+    // the guides, the pictures), as an incomplete install would.
+    void HideShippedFiles() {
+        const char* before = std::getenv("SORVANE_DATA_DIR");
+        shippedElsewhere_ = before ? std::optional<std::string>(before) : std::optional<std::string>(std::string());
+        std::filesystem::create_directories(root_ / "nothing-shipped");
+        ::setenv("SORVANE_DATA_DIR", (root_ / "nothing-shipped").c_str(), 1);
+    }
+
 private:
     std::filesystem::path root_, previous_;
     std::optional<std::string> previousHome_;
+    // Set once HideShippedFiles moved SORVANE_DATA_DIR: what it was (empty
+    // when unset).
+    std::optional<std::string> shippedElsewhere_;
 };
 
 // Makes the program's main window, shows it and lets it settle.

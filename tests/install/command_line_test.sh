@@ -61,5 +61,21 @@ for c in "${cases[@]}"; do
   leftovers=$(find "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" -mindepth 1 | head -n 3)
   [ -z "$leftovers" ] || fail "$what: made files: $leftovers"
 done
+# A program with windows and no display says so, not the toolkit's note on
+# plugins, and ends with 1, before it starts the device server or makes a
+# data folder. It has looked for a running copy first, which needs no
+# display: the meeting point in the runtime folder is all it leaves.
+for program in SORVAN SORVSAVR SORVMNGR; do
+  timeout 20 "$bin/$program" >"$root/out" 2>"$root/err"
+  rc=$?
+  [ $rc -eq 1 ] || fail "$program without a display: exit code $rc, not 1 ($(head -c 300 "$root/err"))"
+  said=$(grep -v '^$' "$root/err")
+  [ "$said" = "$program: no display found (DISPLAY/WAYLAND_DISPLAY unset)" ] ||
+    fail "$program without a display says: $said"
+  leftovers=$(find "$HOME" "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" -mindepth 1 \
+    ! -path "$XDG_RUNTIME_DIR/sorvane" ! -path "$XDG_RUNTIME_DIR/sorvane/*.instance*" | head -n 3)
+  [ -z "$leftovers" ] || fail "$program without a display: made files: $leftovers"
+done
+
 [ $failed -eq 0 ] || exit 1
-echo "${#cases[@]} passed, 0 failed"
+echo "$((${#cases[@]} + 3)) passed, 0 failed"

@@ -1,84 +1,106 @@
 #!/usr/bin/env bash
-# Makes the Debian package from the built tree, checks what it holds and
-# what it depends on, unpacks it into an empty root folder and starts the
-# unpacked player there with a fresh home: it must find its font, pictures
-# and demo disc in that root and play, and the manager must come up too.
-#   package_test.sh BUILD_DIR
+# Checks the Debian packages scripts/package.sh made (dpkg-buildpackage):
+# lintian on the .changes, what each package holds and depends on; then
+# unpacks them into an empty root folder and starts the unpacked player there
+# with a fresh home: it must find its font, pictures, demo disc and device
+# server in that root and play, and the manager must come up too.
+#   package_test.sh PACKAGE_DIR
+# Ends with 77 (skipped) when PACKAGE_DIR holds no packages: building them
+# takes a whole build of its own, which scripts/package.sh does.
 set -u
 source "$(dirname "$0")/../process_waits.sh"
-build=$1
+packages=$1
+if ! compgen -G "$packages/sorvane_*.changes" >/dev/null; then
+  echo "no packages in $packages: bash scripts/package.sh makes them"
+  exit 77
+fi
 tmp=$(mktemp -d)
 pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do { kill -KILL "$p" && wait "$p"; } 2>/dev/null; done
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+deb_of() { ls "$packages/$1"_*.deb 2>/dev/null | head -1; }
+for p in sorvane sorvane-data fonts-sorvane; do [ -n "$(deb_of $p)" ] || fail "no package $p"; done
+echo "testing the packages of $(ls "$packages"/sorvane_*.changes)"
 
-cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; fail "cpack"; }
-deb=$(ls "$tmp"/out/sorvane_*.deb) || fail "no package made"
+# What Debian's checker says on the source and the binaries: no error and no
+# warning; every info tag left is overridden with the reason in debian/.
+lintian --tag-display-limit 0 -I --pedantic "$packages"/sorvane_*.changes >"$tmp/lintian.log" 2>&1
+cat "$tmp/lintian.log"
+grep -E '^[EWIP]: ' "$tmp/lintian.log" && fail "lintian: $(grep -cE '^[EWIP]: ' "$tmp/lintian.log") findings"
 
-# Everything the suite needs, and nothing outside /usr: no file of the
-# user's or of the system's configuration is ever replaced.
-dpkg-deb -c "$deb" | awk '{print $6}' | sed 's,^\./,/,; s,/$,,' >"$tmp/files"
-grep -v '^/usr\(/\|$\)' "$tmp/files" | grep -v '^$' && fail "files outside /usr"
-expect=(/usr/bin/SORVAN /usr/bin/sorvan /usr/bin/SORVSAVR /usr/bin/sorvsavr /usr/bin/SORVMNGR /usr/bin/sorvmngr
-        /usr/bin/sorvane-cdserver /usr/bin/sorvane-cdstatus
-        /usr/share/sorvane/SORVAND.FON /usr/share/sorvane/SORVAND.ttf /usr/share/sorvane/SORVAND.FON.LICENSE
-        /usr/share/sorvane/SORVAN.html /usr/share/sorvane/CONTROL.html
-        /usr/share/sorvane/demo/demo.cue /usr/share/sorvane/demo/demo.flac
-        /usr/share/applications/org.example.Sorvane.desktop /usr/share/applications/org.example.Sorvane.Manager.desktop
-        /usr/share/metainfo/org.example.Sorvane.metainfo.xml /usr/share/doc/sorvane/copyright
-        /usr/share/doc/sorvane/changelog.gz
-        /usr/libexec/xscreensaver/sorvsavr /usr/share/xscreensaver/config/sorvsavr.xml)
-for k in 0 1 2 3 4 5 6 7; do expect+=("/usr/share/sorvane/m$k.bmp"); done
-for page in SORVAN sorvan SORVSAVR sorvsavr SORVMNGR sorvmngr sorvane-cdserver sorvane-cdstatus; do
-  expect+=("/usr/share/man/man1/$page.1.gz")
+# Each package: nothing outside /usr, no maintainer scripts, and what it
+# must hold.
+files_of() { dpkg-deb -c "$(deb_of "$1")" | awk '{print $6}' | sed 's,^\./,/,; s,/$,,' | grep -v '^$'; }
+for p in sorvane sorvane-data fonts-sorvane; do
+  files_of $p >"$tmp/$p.files"
+  grep -v '^/usr\(/\|$\)' "$tmp/$p.files" && fail "$p has files outside /usr"
+  dpkg-deb -e "$(deb_of $p)" "$tmp/control-$p"
+  ls "$tmp/control-$p" | grep -qvx 'control\|md5sums' && fail "maintainer scripts in $p: $(ls "$tmp/control-$p")"
 done
+expect() {
+  local package=$1 f
+  shift
+  for f in "$@"; do grep -qx "$f" "$tmp/$package.files" || fail "$package lacks $f"; done
+}
+programs=(/usr/bin/SORVAN /usr/bin/sorvan /usr/bin/SORVSAVR /usr/bin/sorvsavr /usr/bin/SORVMNGR /usr/bin/sorvmngr
+          /usr/bin/sorvane-cdstatus /usr/libexec/sorvane/sorvane-cdserver
+          /usr/share/applications/org.example.sorvane.desktop /usr/share/applications/org.example.sorvane.manager.desktop
+          /usr/share/applications/org.example.sorvane.saver.desktop
+          /usr/share/metainfo/org.example.sorvane.metainfo.xml /usr/share/metainfo/org.example.sorvane.manager.metainfo.xml
+          /usr/share/metainfo/org.example.sorvane.saver.metainfo.xml
+          /usr/share/doc/sorvane/copyright /usr/share/doc/sorvane/changelog.gz
+          /usr/libexec/xscreensaver/sorvsavr /usr/share/xscreensaver/config/sorvsavr.xml)
+for page in SORVAN sorvan SORVSAVR sorvsavr SORVMNGR sorvmngr sorvane-cdserver sorvane-cdstatus; do
+  programs+=("/usr/share/man/man1/$page.1.gz")
+done
+expect sorvane "${programs[@]}"
+grep -q '^/usr/bin/sorvane-cdserver$' "$tmp/sorvane.files" && fail "the device server is in PATH"
+data=(/usr/share/sorvane/SORVAND.FON /usr/share/sorvane/SORVAND.FON.LICENSE /usr/share/sorvane/SORVAN.html /usr/share/sorvane/CONTROL.html
+      /usr/share/sorvane/demo/demo.cue /usr/share/sorvane/demo/demo.flac /usr/share/doc/sorvane-data/copyright)
+for k in 0 1 2 3 4 5 6 7; do data+=("/usr/share/sorvane/m$k.bmp"); done
 for size in 16 22 24 32 48 64 128 256; do
-  for name in org.example.Sorvane org.example.Sorvane.Manager; do
-    expect+=("/usr/share/icons/hicolor/${size}x${size}/apps/$name.png")
+  for name in org.example.sorvane org.example.sorvane.manager org.example.sorvane.saver; do
+    data+=("/usr/share/icons/hicolor/${size}x${size}/apps/$name.png")
   done
 done
-for f in "${expect[@]}"; do grep -qx "$f" "$tmp/files" || fail "the package lacks $f"; done
+expect sorvane-data "${data[@]}"
+expect fonts-sorvane /usr/share/fonts/truetype/sorvane/SORVAND.ttf /usr/share/fonts/truetype/sorvane/SORVAND.FON.LICENSE \
+  /usr/share/doc/fonts-sorvane/copyright
+[ "$(dpkg-deb -f "$(deb_of sorvane-data)" Architecture)" = all ] || fail "sorvane-data is not Architecture: all"
+[ "$(dpkg-deb -f "$(deb_of fonts-sorvane)" Architecture)" = all ] || fail "fonts-sorvane is not Architecture: all"
 
-# Small enough to download on a slow line: the demo disc is compressed.
-# (A sanitizer build's programs are twice their shipped size: its package is
-# made for the other checks, not for its size.)
-size=$(stat -c %s "$deb")
-echo "package size: $size bytes"
-if ! grep -q '^SORVANE_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
-  [ "$size" -lt 8000000 ] || fail "the package takes $size bytes"
-fi
-
-# What Debian's checker says: no error and no warning, nor the notes on
-# hardening and stripping (hardening only where the build asked for it).
-notes='hardening-no-relro|hardening-no-pie|binary-has-unneeded-section|unstripped-binary-or-object|desktop-mime-but-no-exec-code'
-# (A sanitizer build checks what the checked calls would and goes without them.)
-grep -q '^SORVANE_HARDEN:BOOL=ON' "$build/CMakeCache.txt" && notes="$notes|hardening-no-bindnow"
-grep -q '^SORVANE_HARDEN:BOOL=ON' "$build/CMakeCache.txt" && ! grep -q '^SORVANE_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" &&
-  notes="$notes|hardening-no-fortify-functions"
-lintian --no-tag-display-limit -I "$deb" >"$tmp/lintian.log" 2>&1
-grep -E "^(E|W): |^I: [^ ]+ ($notes)( |$)" "$tmp/lintian.log" && fail "lintian: $(grep -cE '^[EWI]: ' "$tmp/lintian.log") findings"
+# Small enough to download on a slow line: the demo disc is compressed (the
+# debugging symbols, a package of their own, are left out).
+size=$(cat "$(deb_of sorvane)" "$(deb_of sorvane-data)" "$(deb_of fonts-sorvane)" | wc -c)
+echo "packages' size: $size bytes"
+[ "$size" -lt 9000000 ] || fail "the packages take $size bytes"
 
 # Library dependencies come from dpkg-shlibdeps; the window-system plugin,
-# libcurl and libpulse, which the programs open by name, are named by hand. No
-# maintainer scripts: installing touches nothing else.
-depends=$(dpkg-deb -f "$deb" Depends)
-for d in libc6 libqt6widgets6 libcdio19 libpulse0 libsndfile1 qt6-qpa-plugins libcurl4; do
+# libcurl and libpulse, which the programs open by name, are named by hand.
+depends=$(dpkg-deb -f "$(deb_of sorvane)" Depends)
+for d in libc6 libqt6widgets6 libcdio19 libpulse0 libsndfile1 qt6-qpa-plugins libcurl4 sorvane-data fonts-sorvane; do
   echo "$depends" | grep -q "\b$d\b" || fail "Depends lacks $d: $depends"
 done
-dpkg-deb -e "$deb" "$tmp/control"
-ls "$tmp/control" | grep -qvx 'control\|md5sums' && fail "maintainer scripts in the package: $(ls "$tmp/control")"
 
 # The unpacked suite, run from its own root with nothing of the build around.
 root=$tmp/root
-dpkg-deb -x "$deb" "$root"
+for p in sorvane sorvane-data fonts-sorvane; do dpkg-deb -x "$(deb_of $p)" "$root"; done
 desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "menu entries"
-if command -v appstreamcli >/dev/null; then
-  appstreamcli validate --no-net "$root"/usr/share/metainfo/*.xml >"$tmp/as.log" 2>&1 || { cat "$tmp/as.log"; fail "metainfo"; }
-fi
+appstreamcli validate --pedantic --no-net "$root"/usr/share/metainfo/*.xml >"$tmp/as.log" 2>&1 ||
+  { cat "$tmp/as.log"; fail "metainfo"; }
+# One version: the package's (debian/changelog) is the one the programs tell.
+version=$(dpkg-deb -f "$(deb_of sorvane)" Version)
+told=$("$root/usr/bin/SORVAN" --version)
+[ "$told" = "SORVAN $version" ] || fail "the package is $version, the player says \"$told\""
+# One homepage: the packages' is the software centre's.
+homepage=$(dpkg-deb -f "$(deb_of sorvane)" Homepage)
+for f in "$root"/usr/share/metainfo/*.xml; do
+  grep -qF "<url type=\"homepage\">$homepage</url>" "$f" || fail "$f does not name the homepage $homepage"
+done
 export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/run QT_QPA_PLATFORM=offscreen PATH=/usr/bin:/bin
 unset SORVANE_HOME SORVANE_DATA_DIR SORVANE_CDSERVER XDG_CONFIG_HOME XDG_DATA_HOME
 mkdir -p "$HOME/.config/sorvane" "$XDG_RUNTIME_DIR"
@@ -88,6 +110,14 @@ chmod 700 "$XDG_RUNTIME_DIR"
 printf '[CD]\nOutput=null\n' >"$HOME/.config/sorvane/platform.ini"
 [ -e /dev/sr0 ] && printf 'Driver=image\nImage=%s\n' "$root/usr/share/sorvane/demo/demo.cue" >>"$HOME/.config/sorvane/platform.ini"
 bin=$root/usr/bin
+# What an earlier version copied at its first start: the copies left as they
+# were go at this start, the ones the user changed stay.
+shipped=$root/usr/share/sorvane
+data=$HOME/.local/share/sorvane
+mkdir -p "$data"
+for f in SORVAND.FON SORVAND.FON.LICENSE SORVAN.html; do cp "$shipped/$f" "$HOME/.config/sorvane/"; done
+for k in 0 1 2 3 4 5 6; do cp "$shipped/m$k.bmp" "$data/"; done
+printf 'my own picture' >"$data/m7.bmp"
 
 cd /
 "$bin/sorvan" 2>"$tmp/player.err" & player=$!
@@ -98,14 +128,16 @@ within 60 demo_in_drive || fail "the demo disc is not in the drive: $status"
 echo "$status" | grep -q "$root/usr/share/sorvane/demo/demo.cue" || fail "not the unpacked demo disc: $status"
 server=$(echo "$status" | sed -n 's/^server pid: //p')
 pids+=("$server")
-[ "$(readlink "/proc/$server/exe")" = "$bin/sorvane-cdserver" ] || fail "the server started is not the unpacked one"
+[ "$(readlink "/proc/$server/exe")" = "$root/usr/libexec/sorvane/sorvane-cdserver" ] ||
+  fail "the server started is not the unpacked one: $(readlink "/proc/$server/exe")"
 "$bin/sorvane-cdstatus" play 1 | grep -q "^mode: play" || fail "the demo disc does not play"
 within 60 closes_on_request "$player" || fail "the player did not stay up: $(cat "$tmp/player.err")"
-
-for f in SORVAND.FON SORVAND.FON.LICENSE SORVAN.html; do
-  cmp -s "$root/usr/share/sorvane/$f" "$HOME/.config/sorvane/$f" || fail "$f not in the settings folder"
-done
-for k in 0 1 2 3 4 5 6 7; do [ -s "$HOME/.local/share/sorvane/m$k.bmp" ] || fail "m$k.bmp not in the data folder"; done
+# The settings folder holds settings only; the data folder the user's files.
+left=$(ls "$HOME/.config/sorvane" | grep -vx 'platform.ini\|SORVAN.INI' | tr '\n' ' ')
+[ -z "$left" ] || fail "the settings folder holds $left"
+left=$(ls "$data" | grep bmp | tr '\n' ' ')
+[ "$left" = "m7.bmp " ] || fail "the data folder holds the pictures $left"
+[ "$(cat "$data/m7.bmp")" = "my own picture" ] || fail "the user's own picture was changed"
 [ "$(readlink "/proc/$player/cwd")" = "$HOME/.local/share/sorvane" ] || fail "the player does not work in the data folder"
 
 "$bin/SORVMNGR" 2>"$tmp/manager.err" & manager=$!
@@ -119,4 +151,5 @@ wait "$player"
 rc=$?
 [ $rc -eq 0 ] || fail "the player ended with $rc: $(cat "$tmp/player.err")"
 grep -q "^Intro length=" "$HOME/.config/sorvane/SORVAN.INI" || fail "SORVAN.INI not written"
+echo "after the first start, ls ~/.config/sorvane: $(ls "$HOME/.config/sorvane" | tr '\n' ' ')"
 echo "1 passed, 0 failed"

@@ -4,14 +4,13 @@
 # window, on a real X server and with no session bus ("raise", the default).
 # "bounded": a second start of the player ends in time whatever the first
 # does: stopped, its descriptors used up, or besieged by silent callers.
-#   single_instance_test.sh BIN_DIR DATA_DIR [raise|bounded]
+#   single_instance_test.sh BIN_DIR [raise|bounded]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../process_waits.sh"
 source "$here/../private_folders.sh"
 bin=$1
-bundle=$2
-scenario=${3:-raise}
+scenario=${2:-raise}
 root=$(mktemp -d)
 pids=()
 cleanup() {
@@ -24,7 +23,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$root/no-bus QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW
-private_folders "$root" "$bundle" 02:00 03:30
+private_folders "$root" 02:00 03:30
 cd "$root/data"
 
 # -noreset: an X server that resets when its last client leaves refuses a
@@ -65,6 +64,15 @@ start() {
   within 60 shows_windows "$pid" "$windows" ||
     fail "$* did not show $windows windows: $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l) shown; $(tail -n 5 "$root/programs.err")"
   within 60 closes_on_request "$pid" || fail "$* did not reach its loop"
+}
+
+# The player, once its editor beside the main window has shown too.
+start_player() {
+  start "$bin/SORVAN"
+  local main=$window pid=${pids[-1]}
+  editor_shown() { xdotool search --all --onlyvisible --pid "$pid" --name '^Sorvane database manager$' >/dev/null 2>&1; }
+  within 60 editor_shown || fail "the player's editor did not show"
+  window=$main
 }
 
 # Puts another window ($2) in front, starts "$@" again, and expects it to

@@ -1,5 +1,6 @@
-// The programs' start in the user's folders: shipped files copied in, the
-// user's own kept, and a broken folder named before anything starts.
+// The programs' start in the user's folders: shipped files read where they
+// are installed, the copies earlier versions made cleared away, the user's
+// own kept, and a broken folder named before anything starts.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/harness.h"
 #include "platform/msgbox.h"
 #include "platform/user_folders.h"
@@ -46,6 +48,8 @@ protected:
         ::chmod((root_ / "run").c_str(), 0700);
         Write(root_ / "bundle" / "SORVAND.FON", "shipped font");
         Write(root_ / "bundle" / "m0.bmp", "shipped picture");
+        Write(root_ / "bundle" / "m1.bmp", "shipped picture 1");
+        Write(root_ / "bundle" / "SORVAN.html", "shipped guide");
     }
     void TearDown() override {
         fs::current_path(cwd_);
@@ -59,32 +63,66 @@ protected:
     static void Set(const char* name, const fs::path& value) { ::setenv(name, value.c_str(), 1); }
     fs::path Data() const { return root_ / "share" / "sorvane"; }
 
-    static platform::UserFolderNeeds PlayerNeeds() { return {true, {"SORVAND.FON"}, {"m0.bmp"}, true}; }
+    static platform::UserFolderNeeds PlayerNeeds() {
+        return {true, {"SORVAND.FON", "SORVAN.html"}, {"m0.bmp", "m1.bmp"}, true};
+    }
 
     fs::path root_, cwd_;
     std::vector<std::pair<std::string, std::string>> saved_;
 };
 
-TEST_F(UserFolders, AFreshHomeGetsTheShippedFilesAndWorksInTheDataFolder) {
+TEST_F(UserFolders, AFreshHomeGetsNoCopiesAndTheProgramWorksInTheDataFolder) {
     EXPECT_EQ(platform::PrepareUserFolders(PlayerNeeds()), "");
-    EXPECT_EQ(Read(root_ / "settings" / "SORVAND.FON"), "shipped font");
-    EXPECT_EQ(Read(Data() / "m0.bmp"), "shipped picture");
+    EXPECT_TRUE(fs::is_empty(root_ / "settings"));
+    EXPECT_TRUE(fs::is_empty(Data()));
     EXPECT_EQ(fs::current_path(), Data());
     EXPECT_TRUE(fs::is_directory(root_ / "run" / "sorvane"));
 }
 
-// A newer build brings a newer font; a picture the user put in place of
-// ours stays, however old it is.
-TEST_F(UserFolders, AnOlderFontIsRefreshedButTheUsersPictureKept) {
-    Write(root_ / "settings" / "SORVAND.FON", "old font");
-    Write(Data() / "m0.bmp", "my picture");
-    auto longAgo = fs::last_write_time(root_ / "bundle" / "SORVAND.FON") - std::chrono::hours(24);
-    fs::last_write_time(root_ / "settings" / "SORVAND.FON", longAgo);
-    fs::last_write_time(Data() / "m0.bmp", longAgo);
+// What an earlier version copied at its start: a copy with the shipped
+// file's bytes goes, whatever its age; one that differs, or anything else
+// under the name, is the user's and stays.
+TEST_F(UserFolders, CopiesLeftAsTheyWereGoAndChangedOnesStay) {
+    struct Case {
+        fs::path file;
+        std::string text;
+        bool stays;
+    };
+    const Case cases[] = {
+        {root_ / "settings" / "SORVAND.FON", "shipped font", false},
+        {root_ / "settings" / "SORVAN.html", "my own notes in the guide", true},
+        {Data() / "m0.bmp", "shipped picture", false},
+        {Data() / "m1.bmp", "shipped picture 2", true},  // same size, other bytes
+        {Data() / "m2.bmp", "shipped picture", true},    // not one the program names
+    };
+    for (const auto& c : cases) Write(c.file, c.text);
+    fs::create_symlink(root_ / "bundle" / "m0.bmp", root_ / "settings" / "m0.bmp");
+    fs::last_write_time(Data() / "m0.bmp", fs::last_write_time(root_ / "bundle" / "m0.bmp") - std::chrono::hours(24));
 
     EXPECT_EQ(platform::PrepareUserFolders(PlayerNeeds()), "");
-    EXPECT_EQ(Read(root_ / "settings" / "SORVAND.FON"), "shipped font");
-    EXPECT_EQ(Read(Data() / "m0.bmp"), "my picture");
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs::exists(c.file), c.stays) << c.file;
+        if (c.stays) {
+            EXPECT_EQ(Read(c.file), c.text) << c.file;
+        }
+    }
+    auto link = platform::UserFolderNeeds{true, {"m0.bmp"}, {}, false};
+    EXPECT_EQ(platform::PrepareUserFolders(link), "");
+    EXPECT_TRUE(fs::is_symlink(root_ / "settings" / "m0.bmp")) << "a link is not a copy";
+    EXPECT_TRUE(fs::exists(root_ / "bundle" / "m0.bmp"));
+}
+
+// The shipped files are read in place; a picture of the user's own in the
+// data folder stands in for the shipped one, and only a file does.
+TEST_F(UserFolders, ShippedFilesAreReadInPlaceAndTheUsersPictureFirst) {
+    EXPECT_EQ(platform::ResolveShippedFile("SORVAND.FON"), root_ / "bundle" / "SORVAND.FON");
+    EXPECT_EQ(platform::ResolveShippedFile("/elsewhere/SORVAND.FON"), fs::path("/elsewhere/SORVAND.FON"));
+    EXPECT_EQ(platform::PrepareUserFolders(PlayerNeeds()), "");
+    EXPECT_EQ(platform::UserOrShippedFile("m0.bmp"), root_ / "bundle" / "m0.bmp");
+    Write(Data() / "m0.bmp", "my picture");
+    fs::create_directories(Data() / "m1.bmp");
+    EXPECT_EQ(fs::absolute(platform::UserOrShippedFile("m0.bmp")), Data() / "m0.bmp");
+    EXPECT_EQ(platform::UserOrShippedFile("m1.bmp"), root_ / "bundle" / "m1.bmp");
 }
 
 struct Broken {
@@ -153,14 +191,14 @@ TEST_F(ReadOnlyFolder, ASettingsFolderWithoutWritePermissionIsNamed) {
 }
 
 // A data folder that can be read but not written: the program starts in it,
-// knows it cannot save there, and puts nothing there.
-TEST_F(ReadOnlyFolder, AReadOnlyDataFolderIsEnteredButNothingIsPutThere) {
-    fs::create_directories(Data());
+// knows it cannot save there, and changes nothing there.
+TEST_F(ReadOnlyFolder, AReadOnlyDataFolderIsEnteredButNothingIsTakenFromIt) {
+    Write(Data() / "m0.bmp", "shipped picture");
     MakeReadOnly(Data());
     EXPECT_EQ(platform::PrepareUserFolders(PlayerNeeds()), "");
     EXPECT_EQ(fs::current_path(), Data());
     EXPECT_FALSE(platform::DataFolderWritable());
-    EXPECT_FALSE(fs::exists(Data() / "m0.bmp"));
+    EXPECT_TRUE(fs::exists(Data() / "m0.bmp"));
     platform::SetFolderWriteCheck({});
     EXPECT_TRUE(platform::DataFolderWritable()) << "the test's check goes with what it made the start find";
 }

@@ -215,6 +215,35 @@ TEST(Window, IdleLoopHandlesMessagesFirstAndEndsWithTheMainWindow) {
     EXPECT_EQ(window.seen, (std::vector<std::string>{"key 32", "idle", "idle", "user", "idle", "idle"}));
 }
 
+// Ctrl+Q closes the main window as its close button would; Q alone is a key
+// like any other.
+TEST(Window, CtrlQClosesTheMainWindow) {
+    platform::Harness h;
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    platform::Application app(argc, argv, "test");
+    struct TClosing : TPlain {
+        LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_CLOSE) seen.push_back("close");
+            return TPlain::WndProc(message, wParam, lParam);
+        }
+    } window;
+    ASSERT_TRUE(window.CreateWindowed("ScreenSaver", WS_POPUP, 0, 0, 320, 200));
+    ShowWindow(window.Handle(), SW_SHOW);
+    int idles = 0;
+    int code = app.RunWithIdle(window, [&] {
+        if (++idles == 1) h.KeyDown(window.Handle(), 'Q');
+        if (idles == 2) h.CtrlKey(window.Handle(), 'Q');
+        // Posted messages go before the next idle step: by the third the
+        // close has come, or it will not.
+        if (idles == 3) DestroyWindow(window.Handle());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(window.seen, (std::vector<std::string>{"key 81", "close"}));
+    EXPECT_EQ(idles, 2);
+}
+
 // The desktop ties a program's windows to its menu entry by the id: the X11
 // window class (the toolkit's application name) and the Wayland app id.
 TEST(Window, TheApplicationsIdIsItsWindowClassAndAppId) {

@@ -37,6 +37,7 @@ protected:
 
     std::filesystem::path Home() const { return folders_->Home(); }
     std::filesystem::path Data() const { return folders_->Data(); }
+    void HideShippedFiles() { folders_->HideShippedFiles(); }
     // Texts stored for a disc before the player starts, as the editor stores
     // them: by slot, 0 the title, 1 ... n the tracks, n + 1 the artist.
     static void StoreSlots(TDiscKey key, const std::map<unsigned, std::string>& texts) {

@@ -2,16 +2,15 @@
 # SORVAN comes up offscreen on a simulated drive shared through the device
 # server, a second program sees the drive, and a close request from the
 # system (SIGTERM, SIGHUP) ends the player cleanly with its settings written.
-#   sorvan_process_test.sh BIN_DIR DATA_DIR
+#   sorvan_process_test.sh BIN_DIR
 set -u
 source "$(dirname "$0")/../process_waits.sh"
 source "$(dirname "$0")/../private_folders.sh"
 bin=$1
-bundle=$2
 root=$(mktemp -d)
 trap 'kill $player 2>/dev/null; rm -rf "$root"' EXIT
 export QT_QPA_PLATFORM=offscreen
-private_folders "$root" "$bundle" 02:00 03:30 01:15
+private_folders "$root" 02:00 03:30 01:15
 
 cd "$root/data"
 "$bin/SORVAN" & player=$!

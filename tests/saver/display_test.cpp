@@ -376,7 +376,7 @@ namespace {
 
 // Without its font the saver says so once and goes on drawing.
 TEST_F(SaverTest, AMissingFontIsToldAndTheSaverGoesOn) {
-    std::filesystem::remove(root_ / "SORVAND.FON");
+    folders_->HideShippedFiles();
     Start();
     ASSERT_EQ(h_.MessageBoxes().size(), 1u);
     EXPECT_EQ(h_.MessageBoxes()[0].text, "Can't find SORVAND.FON");

@@ -2,17 +2,16 @@
 # SORVSAVR comes up offscreen on a simulated drive shared through the device
 # server, and a close request from the system ends it with code 0; with
 # "/c" it shows its configuration dialog and ends the same way.
-#   sorvsavr_process_test.sh BIN_DIR DATA_DIR
+#   sorvsavr_process_test.sh BIN_DIR
 set -u
 source "$(dirname "$0")/../process_waits.sh"
 source "$(dirname "$0")/../private_folders.sh"
 bin=$1
-bundle=$2
 root=$(mktemp -d)
 saver=
 trap '[ -n "$saver" ] && kill $saver 2>/dev/null; rm -rf "$root"' EXIT
 export QT_QPA_PLATFORM=offscreen
-private_folders "$root" "$bundle" 02:00 03:30
+private_folders "$root" 02:00 03:30
 cd "$root/data"
 fail() { echo "FAIL: $*"; exit 1; }
 

@@ -4,17 +4,16 @@
 # capitals, unknown or none, starts the saver, and either ends with 0. The
 # configuration dialog is told apart by the socket through which a second
 # start would raise it, there from before its loop begins.
-#   sorvsavr_switches_test.sh BIN_DIR DATA_DIR
+#   sorvsavr_switches_test.sh BIN_DIR
 set -u
 source "$(dirname "$0")/../process_waits.sh"
 source "$(dirname "$0")/../private_folders.sh"
 bin=$1
-bundle=$2
 root=$(mktemp -d)
 saver=
 trap '[ -n "$saver" ] && kill -KILL $saver 2>/dev/null; rm -rf "$root"' EXIT
 export QT_QPA_PLATFORM=offscreen
-private_folders "$root" "$bundle" 02:00 03:30
+private_folders "$root" 02:00 03:30
 unset XSCREENSAVER_WINDOW
 cd "$root/data" || exit 1
 failed=0

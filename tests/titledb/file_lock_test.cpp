@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tests/titledb/database_file_fixture.h"
 #include "titledb/manager_database.h"
@@ -90,6 +93,45 @@ TEST_F(TitleDbLock, NoWriteWithoutTheLock) {
     ::flock(other, LOCK_UN);
     ::close(other);
     EXPECT_TRUE(player.Store()) << "once the lock is free again";
+}
+
+// A wait for a lock that another program keeps is told once it has lasted,
+// and its end too; a lock had at once is not told.
+TEST_F(TitleDbLock, ALongWaitIsToldAndItsEnd) {
+    const std::vector<Record> records = {Numbered(1, 2)};
+    Write(records);
+    TTitleDatabase player;
+    OpenInto(player);
+    player.Find({3, 2});
+    player.SetSlot(0, "Stored after the wait");
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<bool> told;
+    titledb::TRecordFile::SetLockWaitNotice([&](bool waiting) {
+        std::lock_guard lock(mutex);
+        told.push_back(waiting);
+        changed.notify_all();
+    });
+
+    int other = ::open(path_.c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    std::thread store([&] { EXPECT_TRUE(player.Store()); });
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(4), [&] { return !told.empty(); }));
+        EXPECT_EQ(told, std::vector<bool>{true}) << "told while the other program holds the file";
+    }
+    ::flock(other, LOCK_UN);
+    store.join();
+    ::close(other);
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+
+    told.clear();
+    player.SetSlot(0, "Stored at once");
+    EXPECT_TRUE(player.Store());
+    EXPECT_TRUE(told.empty());
+    titledb::TRecordFile::SetLockWaitNotice({});
 }
 
 }  // namespace

@@ -292,16 +292,18 @@ TEST_F(AboutBoxTest, AClickAnimatesTheEightFramesInTurn) {
     Wait(1000);  // no tick reaches the closed box
 }
 
+// The user's own frames stand in for the shipped ones, even one that cannot
+// be read; where the user put none, the shipped frame shows.
 TEST_F(AboutBoxTest, FramesThatFailToLoadLeaveThePictureBeforeThem) {
     std::filesystem::remove(Data() / "m1.bmp");
     bmp::Save(Data() / "m2.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     TAboutDialog about(player_.get());
     h_.OnModal([&](HWND box) {
-        EXPECT_EQ(about.Frames[1], 0u);
+        EXPECT_NE(about.Frames[1], 0u);
         EXPECT_EQ(about.Frames[2], 0u);
         h_.Click(Picture(box));
         Wait(3 * 150);
-        EXPECT_TRUE(PictureShows(box, about.Frames[0]));
+        EXPECT_TRUE(PictureShows(box, about.Frames[1]));
         Wait(150);
         EXPECT_TRUE(PictureShows(box, about.Frames[3]));
         about.EndDialog(IDOK);

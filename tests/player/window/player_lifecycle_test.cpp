@@ -59,7 +59,7 @@ TEST_F(PlayerTest, SettingsAreReadBack) {
 }
 
 TEST_F(PlayerTest, StartUpFailuresAreToldAndThePlayerGoesOn) {
-    std::filesystem::remove(Home() / "SORVAND.FON");
+    HideShippedFiles();
     cdaudio::UninstallDrive();  // no CD device at all
     Start();
     ASSERT_EQ(h_.MessageBoxes().size(), 2u);

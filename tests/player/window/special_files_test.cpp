@@ -65,8 +65,8 @@ TEST_F(SpecialFilesTest, TheAboutBoxOpensWithoutAPictureThatIsAFifo) {
     h_.OnModal([&](HWND box) {
         opened = true;
         EXPECT_EQ(Text(box), "About Sorvane");
-        EXPECT_EQ(about.Frames[0], 0u);
-        for (int k = 1; k < 8; ++k) EXPECT_NE(about.Frames[k], 0u) << k;
+        // The FIFO is passed over like a missing file: the shipped frame shows.
+        for (int k = 0; k < 8; ++k) EXPECT_NE(about.Frames[k], 0u) << k;
         about.EndDialog(IDOK);
     });
     about.Execute();
