@@ -19,8 +19,11 @@ int64_t SinceUs(const wire::DriveState& state, DriveMirror::Clock::time_point no
 
 }  // namespace
 
-void DriveMirror::Update(const wire::DriveState& state) {
+void DriveMirror::Update(const wire::DriveState& state, Clock::time_point now) {
     std::lock_guard lock(mutex_);
+    const bool correction = state_ && state_->mode == MCI_MODE_PLAY && state.mode == MCI_MODE_PLAY &&
+                            state.play == state_->play && state.toc == state_->toc;
+    shown_ = correction ? PositionLocked(now) : 0;
     state_ = state;
 }
 
@@ -46,7 +49,8 @@ uint32_t DriveMirror::PositionLocked(Clock::time_point now) const {
     if (state.mode != MCI_MODE_PLAY) return state.position;
     int64_t us = std::max<int64_t>(SinceUs(state, now), 0) + state.intoSectorUs;
     uint64_t frames = static_cast<uint64_t>(us) * kFramesPerSecond / 1'000'000;
-    return static_cast<uint32_t>(std::min<uint64_t>(state.position + frames, std::max(state.playEnd, state.position)));
+    uint64_t position = std::max<uint64_t>(state.position + frames, shown_);
+    return static_cast<uint32_t>(std::min<uint64_t>(position, std::max(state.playEnd, state.position)));
 }
 
 std::optional<DWORD> DriveMirror::Status(DWORD timeFormat, DWORD flags, const MCI_STATUS_PARMS& params, DWORD* answer,

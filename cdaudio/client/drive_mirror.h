@@ -23,7 +23,10 @@ class DriveMirror {
 public:
     using Clock = std::chrono::steady_clock;
 
-    void Update(const wire::DriveState& state);
+    // A correction of the running play never takes the position back: a
+    // sound server heard a little late holds it where it was shown until
+    // the sound catches up.
+    void Update(const wire::DriveState& state, Clock::time_point now = Clock::now());
     // The connection closed: nothing more will come on it.
     void Lost();
     // Whether the server answered the last call made to it.
@@ -42,6 +45,7 @@ private:
 
     mutable std::mutex mutex_;
     std::optional<wire::DriveState> state_;
+    uint32_t shown_ = 0;  // where the running play was shown when its correction came
     bool answering_ = true;
 };
 

@@ -251,6 +251,7 @@ wire::DriveState DeviceHost::DriveStateLocked() const {
     state.intoSectorUs = engine_.Playing() ? static_cast<uint32_t>(engine_.TimeIntoSectorUs()) : 0;
     state.atMs = monotonicMs_;
     state.playEnd = engine_.PlayEndFrame();
+    state.play = static_cast<uint32_t>(plays_);
     state.volume = engine_.Volume();
     state.toc = media.toc;
     for (auto& track : state.toc.tracks) track.failsToPlay = false;
@@ -264,7 +265,7 @@ std::optional<wire::DriveState> DeviceHost::TakeStateChange() {
     const bool playing = now.mode == MCI_MODE_PLAY;
     bool changed = !was || now.mode != was->mode || now.discReady != was->discReady || now.trayOpen != was->trayOpen ||
                    now.canEject != was->canEject || now.volume != was->volume || now.toc != was->toc ||
-                   plays_ != playsTaken_;
+                   now.play != was->play;
     if (!changed && playing)
         changed = now.playEnd != was->playEnd || now.toc.TrackAt(now.position) != was->toc.TrackAt(was->position) ||
                   now.atMs >= was->atMs + kCorrectionMs;
@@ -272,7 +273,6 @@ std::optional<wire::DriveState> DeviceHost::TakeStateChange() {
         changed = now.position != was->position;
     if (!changed) return std::nullopt;
     stateTaken_ = now;
-    playsTaken_ = plays_;
     return now;
 }
 

@@ -150,7 +150,6 @@ private:
     bool stopping_ = false;
     uint64_t plays_ = 0;         // plays started, so that a new play is told even where the mode stays
     std::optional<wire::DriveState> stateTaken_;  // the last state TakeStateChange handed out
-    uint64_t playsTaken_ = 0;
     std::condition_variable trayWake_;
 
     std::unique_ptr<AudioPump> pump_;  // after the driver and output it uses, before the threads

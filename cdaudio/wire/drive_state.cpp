@@ -7,9 +7,10 @@ namespace {
 
 // The result's bits.
 constexpr uint32_t kDiscReady = 1, kTrayOpen = 2, kCanEject = 4;
-// The text: the moment (8 bytes), the time into the sector (4), the track
-// count (1), then per track its start (4), length (4) and kind (1).
-constexpr size_t kTextHead = 13, kTrackSize = 9;
+// The text: the moment (8 bytes), the time into the sector (4), the play
+// (4), the track count (1), then per track its start (4), length (4) and
+// kind (1).
+constexpr size_t kTextHead = 17, kTrackSize = 9;
 
 void Put(std::string& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
@@ -30,6 +31,7 @@ Reply StateMessage(const DriveState& state) {
     const size_t tracks = std::min(state.toc.tracks.size(), kMaxStateTracks);
     Put(message.text, state.atMs, 8);
     Put(message.text, state.intoSectorUs, 4);
+    Put(message.text, state.play, 4);
     Put(message.text, tracks, 1);
     for (size_t i = 0; i < tracks; ++i) {
         const TrackInfo& track = state.toc.tracks[i];
@@ -43,7 +45,7 @@ Reply StateMessage(const DriveState& state) {
 std::optional<DriveState> ReadState(const Reply& message) {
     const std::string& text = message.text;
     if (message.kind != Kind::State || text.size() < kTextHead) return std::nullopt;
-    const size_t tracks = Get(text, 12, 1);
+    const size_t tracks = Get(text, 16, 1);
     if (tracks > kMaxStateTracks || text.size() != kTextHead + tracks * kTrackSize) return std::nullopt;
     DriveState state;
     state.mode = message.fields[0];
@@ -55,6 +57,7 @@ std::optional<DriveState> ReadState(const Reply& message) {
     state.canEject = message.result & kCanEject;
     state.atMs = Get(text, 0, 8);
     state.intoSectorUs = static_cast<uint32_t>(Get(text, 8, 4));
+    state.play = static_cast<uint32_t>(Get(text, 12, 4));
     for (size_t i = 0; i < tracks; ++i) {
         size_t at = kTextHead + i * kTrackSize;
         TrackInfo track;

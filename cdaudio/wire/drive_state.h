@@ -22,6 +22,7 @@ struct DriveState {
     uint32_t intoSectorUs = 0;   // how far the play's time was into that sector
     uint64_t atMs = 0;           // the steady clock when the position was true
     uint32_t playEnd = 0;        // where a running play stops, exclusive
+    uint32_t play = 0;           // plays started, so that a correction is told from a new play
     DWORD volume = 0;
     // Starts, lengths and kinds of the tracks; the simulated faults stay
     // with the server.

@@ -213,6 +213,7 @@ wire::DriveState PlayingState(uint64_t atMs) {
     state.intoSectorUs = 6'000;
     state.atMs = atMs;
     state.playEnd = 1100;
+    state.play = 1;
     state.volume = 0x80008000;
     for (uint32_t track = 0; track < 3; ++track) state.toc.tracks.push_back({track * 900, 900, track != 2});
     return state;
@@ -237,7 +238,7 @@ TEST(CdAudioWire, AStateTravelsWholeAndAMalformedOneIsRefused) {
     } cases[] = {
         {"a track cut short", [](wire::Reply& m) { m.text.pop_back(); }},
         {"a byte too many", [](wire::Reply& m) { m.text.push_back('\0'); }},
-        {"more tracks than a disc holds", [](wire::Reply& m) { m.text[12] = 100; }},
+        {"more tracks than a disc holds", [](wire::Reply& m) { m.text[16] = 100; }},
         {"no text", [](wire::Reply& m) { m.text.clear(); }},
         {"another kind", [](wire::Reply& m) { m.kind = wire::Kind::Notify; }},
     };
@@ -286,6 +287,19 @@ TEST(CdAudioMirror, APlayingPositionMovesWithTheClockUpToThePlaysEnd) {
     status.dwItem = MCI_STATUS_MODE;
     ASSERT_EQ(mirror.Status(MCI_FORMAT_TMSF, MCI_STATUS_ITEM, status, &answer, at), 0u);
     EXPECT_EQ(answer, static_cast<DWORD>(MCI_MODE_PLAY));
+
+    // A correction behind what was shown (the sound heard a little late)
+    // holds the position until the sound catches up; a new play does not.
+    wire::DriveState behind = PlayingState(51'000);
+    behind.position = 1060;
+    behind.intoSectorUs = 0;
+    mirror.Update(behind, at + 1s);
+    for (const auto& c : std::vector<Case>{{1'000'000us, 1075}, {1'200'000us, 1075}, {1'300'000us, 1082}})
+        EXPECT_EQ(mirror.Position(at + c.after), c.position) << "corrected, " << c.after.count() << " us";
+    wire::DriveState another = behind;
+    another.play = 2;
+    mirror.Update(another, at + 1s);
+    EXPECT_EQ(mirror.Position(at + 1s), 1060u) << "a new play starts where the server says";
 
     wire::DriveState paused = PlayingState(50'000);
     paused.mode = MCI_MODE_PAUSE;
