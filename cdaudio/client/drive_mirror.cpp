@@ -11,10 +11,15 @@ namespace {
 // long is taken for a server that no longer runs its loop.
 constexpr int64_t kPlayingSilenceMs = 3'000;
 
+// How long ago the state was true; 0 for a moment still to come. Reckoned
+// in milliseconds first, so that no moment can overflow it.
 int64_t SinceUs(const wire::DriveState& state, DriveMirror::Clock::time_point now) {
     using namespace std::chrono;
-    int64_t nowUs = duration_cast<microseconds>(now.time_since_epoch()).count();
-    return nowUs - static_cast<int64_t>(state.atMs) * 1000;
+    const int64_t nowUs = std::max<int64_t>(duration_cast<microseconds>(now.time_since_epoch()).count(), 0);
+    const uint64_t nowMs = static_cast<uint64_t>(nowUs) / 1000;
+    if (state.atMs > nowMs) return 0;
+    const uint64_t sinceMs = std::min<uint64_t>(nowMs - state.atMs, uint64_t{1} << 40);
+    return static_cast<int64_t>(sinceMs * 1000) + nowUs % 1000;
 }
 
 }  // namespace
@@ -47,7 +52,7 @@ bool DriveMirror::TrustedLocked(Clock::time_point now) const {
 uint32_t DriveMirror::PositionLocked(Clock::time_point now) const {
     const wire::DriveState& state = *state_;
     if (state.mode != MCI_MODE_PLAY) return state.position;
-    int64_t us = std::max<int64_t>(SinceUs(state, now), 0) + state.intoSectorUs;
+    int64_t us = SinceUs(state, now) + state.intoSectorUs;
     uint64_t frames = static_cast<uint64_t>(us) * kFramesPerSecond / 1'000'000;
     uint64_t position = std::max<uint64_t>(state.position + frames, shown_);
     return static_cast<uint32_t>(std::min<uint64_t>(position, std::max(state.playEnd, state.position)));
