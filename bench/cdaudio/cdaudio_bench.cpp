@@ -93,33 +93,44 @@ std::filesystem::path DemoAsBin() {
     return cue;
 }
 
-// One status query (the position, as a window's poll asks it) against an
-// empty round trip on another connection to the same server.
+// One status query (the position, as a window's poll asks it), read from
+// the program's mirror of the drive, against the same query asked of the
+// server on a connection of its own (the true round trip) and an empty round
+// trip there.
 void StatusRoundTrip(benchmark::State& state) {
     PrivateSetup("status", DemoImage());
     cdaudio::ServerConnection raw;
     cdaudio::UseSharedDrive();
     MCI_OPEN_PARMS open;
     open.lpstrDeviceType = "cdaudio";
-    if (mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE, &open) != 0 || !raw.Connect()) {
+    auto opened = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE, &open) == 0 && raw.Connect()
+                      ? raw.Call(cdaudio::wire::OpenRequest())
+                      : std::nullopt;
+    if (!opened || opened->result != 0) {
         state.SkipWithError("no device server");
         return;
     }
-    std::vector<double> status, empty;
+    const UINT remote = cdaudio::wire::OpenedInstance(*opened);
+    std::vector<double> status, asked, empty;
     for (auto _ : state) {
         auto t0 = Clock::now();
         MCI_STATUS_PARMS p;
         p.dwItem = MCI_STATUS_POSITION;
         mciSendCommand(open.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM, &p);
         auto t1 = Clock::now();
-        raw.Call({cdaudio::wire::Kind::Ping, 0, 0, 0, {}});
+        raw.Call(cdaudio::wire::CommandRequest(remote, MCI_STATUS, MCI_STATUS_ITEM, &p));
         auto t2 = Clock::now();
+        raw.Call({cdaudio::wire::Kind::Ping, 0, 0, 0, {}});
+        auto t3 = Clock::now();
         status.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        empty.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        asked.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        empty.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
     }
     state.counters["status_median_us"] = Median(status);
+    state.counters["asked_median_us"] = Median(asked);
     state.counters["empty_median_us"] = Median(empty);
     state.counters["ratio"] = Median(status) / Median(empty);
+    state.counters["asked_ratio"] = Median(asked) / Median(empty);
     cdaudio::UninstallDrive();
 }
 BENCHMARK(StatusRoundTrip)->Iterations(20000)->Unit(benchmark::kMicrosecond);
@@ -329,8 +340,10 @@ void RenderBinImage(benchmark::State& state) { RenderImageInPumpRuns(state, Demo
 BENCHMARK(RenderBinImage)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 const bench::Figure figures[] = {
-    {"StatusRoundTrip", "status_median_us", bench::AtMost(100), "us, one status query through the device server"},
-    {"StatusRoundTrip", "ratio", bench::AtMost(1.3), "x an empty round trip on the same socket"},
+    {"StatusRoundTrip", "status_median_us", bench::AtMost(2), "us, one status query read from the program's mirror"},
+    {"StatusRoundTrip", "ratio", bench::AtMost(0.1), "x an empty round trip to the server: no round trip at all"},
+    {"StatusRoundTrip", "asked_median_us", bench::AtMost(100), "us, the same query asked of the server"},
+    {"StatusRoundTrip", "asked_ratio", bench::AtMost(1.3), "x an empty round trip on the same socket"},
     {"PlayToFirstFrames", "first_frames_median_ms", bench::AtMost(5), "ms from a PLAY to its first samples at the output"},
     {"PlayDemoToNullOutput", "cpu_percent_of_core", bench::AtMost(0.3), "% of a core, the server playing the demo disc (FLAC)"},
     {"PlayDemoToNullOutput", "ratio", bench::AtMost(1), "x decoding the same seconds of the FLAC once: at most the decoding"},

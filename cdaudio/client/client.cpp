@@ -347,16 +347,22 @@ void ServerConnection::Read() {
             if (onNotify) onNotify(*packet);
             continue;
         }
-        bool answered = false;
+        if (packet->kind == wire::Kind::State) {
+            if (onState) onState(*packet);
+            continue;
+        }
+        bool answered = false, recovered = false;
         {
             std::lock_guard lock(mutex_);
             if (auto call = waiting_.find(packet->sequence); call != waiting_.end()) {
                 call->second = std::move(packet);
                 answered = true;
-            } else {
-                abandoned_.erase(packet->sequence);  // late, or no call's at all
+            } else if (abandoned_.erase(packet->sequence) && abandoned_.empty()) {
+                // The last late answer: the server answers again.
+                recovered = true;
             }
         }
+        if (recovered) Reached();
         // Woken with the lock still held, the caller would only run into it
         // and sleep a second time until this thread lets go.
         if (answered) answered_.notify_all();
@@ -366,6 +372,7 @@ void ServerConnection::Read() {
         broken_ = true;
     }
     answered_.notify_all();
+    if (onClosed) onClosed();
 }
 
 std::optional<wire::Reply> ServerConnection::Call(wire::Request request) {

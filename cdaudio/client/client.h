@@ -41,8 +41,13 @@ public:
     // Sends raw bytes as one message (for tests of the server's input checks).
     bool SendRaw(const void* data, size_t size);
 
-    // Called on the reader thread, with no lock held; set before Connect.
+    // Called on the reader thread, with no lock held, in the order the
+    // messages came: a state the server sent before a reply is taken in
+    // before that reply's call returns. Set before Connect.
     std::function<void(const wire::Reply&)> onNotify;
+    std::function<void(const wire::Reply&)> onState;
+    // The reader's last call: the connection is closed or being closed.
+    std::function<void()> onClosed;
 
 private:
     void Read();

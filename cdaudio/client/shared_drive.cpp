@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cdaudio/client/client.h"
+#include "cdaudio/client/drive_mirror.h"
 #include "cdaudio/client/play_memory.h"
 #include "cdaudio/client/play_restore.h"
 #include "cdaudio/wire/device_type.h"
@@ -21,10 +22,11 @@ namespace {
 using wire::Request;
 
 // The MCI and volume backends of a program that uses the shared drive: they
-// forward each call to the device server, keeping this process's device ids
-// stable across a reconnect (the server hands out its own). What the
-// program's last play or pause was is remembered, so that a server that dies
-// under it is followed by one that plays on.
+// forward each command to the device server, keeping this process's device
+// ids stable across a reconnect (the server hands out its own), and answer
+// status queries from the mirror of the drive's state that the server keeps
+// up to date. What the program's last play or pause was is remembered, so
+// that a server that dies under it is followed by one that plays on.
 class SharedDrive : public platform::MciBackend, public platform::AuxBackend {
 public:
     ~SharedDrive() override = default;
@@ -54,6 +56,9 @@ private:
     void RememberPause(UINT localId, UINT remote, DWORD timeFormat);
     void BringBackPlay();
     std::optional<wire::Reply> CallHere(const wire::Request& request) { return connection_.Call(request); }
+    ServerCall Looking(DWORD timeFormat);
+    std::optional<DWORD> MirroredStatus(UINT localId, DWORD flags, MCI_STATUS_PARMS* params);
+    void SawStatus(DWORD timeFormat, DWORD flags, const MCI_STATUS_PARMS& status);
     std::optional<UINT> RemoteOpen();
     void OnNotify(const wire::Reply& note);
 
@@ -63,6 +68,7 @@ private:
     // a program polling the drive stays responsive.
     std::chrono::steady_clock::time_point unreachableUntil_{};
     std::mutex mapMutex_;   // guards instances_ and memory_ (used by the receiver thread)
+    DriveMirror mirror_;
     ServerConnection connection_;
     std::map<UINT, Instance> instances_;
     PlayMemory memory_;
@@ -78,6 +84,9 @@ DWORD SharedDrive::SendCommand(UINT deviceId, UINT message, DWORD flags, void* p
         std::lock_guard lock(mapMutex_);
         if (!instances_.count(deviceId)) return MCIERR_INVALID_DEVICE_ID;
     }
+    // A status asked for its notification goes to the server, which sends it.
+    if (message == MCI_STATUS && params && !(flags & MCI_NOTIFY))
+        if (auto answered = MirroredStatus(deviceId, flags, static_cast<MCI_STATUS_PARMS*>(params))) return *answered;
     auto reply = Call(wire::CommandRequest(0, message, flags, params), deviceId,
                       [&](const wire::Request& sent, const wire::Reply& answer) { Remember(deviceId, sent, answer); });
     if (message == MCI_CLOSE) {
@@ -131,9 +140,11 @@ std::optional<wire::Reply> SharedDrive::Call(Request request, UINT localId, cons
             request.device = it->second.remote;
         }
         if (auto reply = connection_.Call(request)) {
+            mirror_.SetAnswering(true);
             if (followUp) followUp(request, *reply);
             return reply;
         }
+        mirror_.SetAnswering(false);
         if (connection_.Stalled()) return std::nullopt;
         connection_.Disconnect();
     }
@@ -147,9 +158,14 @@ std::optional<wire::Reply> SharedDrive::Call(Request request, UINT localId, cons
 // dropped and the next server tried, instead of counting as a failed start.
 bool SharedDrive::Reconnect() {
     connection_.onNotify = [this](const wire::Reply& note) { OnNotify(note); };
+    connection_.onState = [this](const wire::Reply& message) {
+        if (auto state = wire::ReadState(message)) mirror_.Update(*state);
+    };
+    connection_.onClosed = [this] { mirror_.Lost(); };
     for (int tries = 0; tries < 3; ++tries) {
         if (!connection_.Connect()) return false;
         if (Reopen()) {
+            mirror_.SetAnswering(true);
             BringBackPlay();
             return true;
         }
@@ -221,14 +237,54 @@ void SharedDrive::Remember(UINT localId, const wire::Request& request, const wir
     case MCI_STATUS: {
         MCI_STATUS_PARMS status;
         wire::ReadCommandReply(reply, MCI_STATUS, &status);
-        std::lock_guard lock(mapMutex_);
-        if (status.dwItem == MCI_STATUS_MODE) memory_.SawMode(status.dwReturn);
-        if (status.dwItem == MCI_STATUS_POSITION && !(request.flags & MCI_TRACK))
-            memory_.SawPosition(timeFormat, status.dwReturn, PlayMemory::Clock::now());
-        return;
+        return SawStatus(timeFormat, request.flags, status);
     }
     default: return;
     }
+}
+
+// What a status showed of the drive tells whether this program's play still runs.
+void SharedDrive::SawStatus(DWORD timeFormat, DWORD flags, const MCI_STATUS_PARMS& status) {
+    std::lock_guard lock(mapMutex_);
+    if (status.dwItem == MCI_STATUS_MODE) memory_.SawMode(status.dwReturn);
+    if (status.dwItem == MCI_STATUS_POSITION && !(flags & MCI_TRACK))
+        memory_.SawPosition(timeFormat, status.dwReturn, PlayMemory::Clock::now());
+}
+
+// A status answered from the mirror, as the server would answer it; nothing
+// when the mirror cannot answer, and the server is asked.
+std::optional<DWORD> SharedDrive::MirroredStatus(UINT localId, DWORD flags, MCI_STATUS_PARMS* params) {
+    DWORD timeFormat = MCI_FORMAT_TMSF;
+    {
+        std::lock_guard lock(mapMutex_);
+        auto it = instances_.find(localId);
+        if (it == instances_.end()) return std::nullopt;
+        timeFormat = it->second.timeFormat;
+    }
+    DWORD answer = 0;
+    auto result = mirror_.Status(timeFormat, flags, *params, &answer);
+    if (!result || *result != 0) return result;
+    params->dwReturn = answer;
+    SawStatus(timeFormat, flags, *params);
+    return result;
+}
+
+// The server's requests as the follow-ups to a command send them, with the
+// status queries answered from the mirror: it holds the command's outcome
+// already, since the server sends that before its reply.
+ServerCall SharedDrive::Looking(DWORD timeFormat) {
+    return [this, timeFormat](const wire::Request& asked) -> std::optional<wire::Reply> {
+        if (asked.kind == wire::Kind::Command && asked.message == MCI_STATUS && !(asked.flags & MCI_NOTIFY)) {
+            MCI_STATUS_PARMS status;
+            wire::UnpackParams(MCI_STATUS, asked.fields, &status);
+            DWORD answer = 0;
+            if (auto result = mirror_.Status(timeFormat, asked.flags, status, &answer)) {
+                if (*result == 0) status.dwReturn = answer;
+                return wire::CommandReply(*result, MCI_STATUS, &status);
+            }
+        }
+        return CallHere(asked);
+    };
 }
 
 // The play's range is read in sectors of the disc as it is now; a play that
@@ -236,7 +292,7 @@ void SharedDrive::Remember(UINT localId, const wire::Request& request, const wir
 void SharedDrive::RememberPlay(UINT localId, const wire::Request& request, DWORD timeFormat) {
     MCI_PLAY_PARMS play;
     wire::UnpackParams(MCI_PLAY, request.fields, &play);
-    const ServerCall call = [this](const wire::Request& asked) { return CallHere(asked); };
+    const ServerCall call = Looking(timeFormat);
     auto mode = ReadStatus(call, request.device, MCI_STATUS_MODE);
     auto position = ReadStatus(call, request.device, MCI_STATUS_POSITION);
     auto disc = mode == MCI_MODE_PLAY && position ? ReadDiscMap(call, request.device, timeFormat) : std::nullopt;
@@ -254,7 +310,7 @@ void SharedDrive::RememberPlay(UINT localId, const wire::Request& request, DWORD
 
 // A pause of a stopped drive changes nothing, and leaves nothing to keep.
 void SharedDrive::RememberPause(UINT localId, UINT remote, DWORD timeFormat) {
-    const ServerCall call = [this](const wire::Request& asked) { return CallHere(asked); };
+    const ServerCall call = Looking(timeFormat);
     auto mode = ReadStatus(call, remote, MCI_STATUS_MODE);
     auto position = ReadStatus(call, remote, MCI_STATUS_POSITION);
     auto disc = mode == MCI_MODE_PAUSE && position ? ReadDiscMap(call, remote, timeFormat) : std::nullopt;
@@ -283,11 +339,12 @@ void SharedDrive::BringBackPlay() {
         owner = it->second;
     }
     const ServerCall call = [this](const wire::Request& asked) { return CallHere(asked); };
+    const ServerCall look = Looking(owner.timeFormat);
     std::optional<DiscMap> disc;
     std::optional<PlayMemory::Restore> restore;
     RestoreClaim claim(platform::RuntimeDirectory(), server);
-    if (claim.Granted() && ReadStatus(call, owner.remote, MCI_STATUS_MODE) == MCI_MODE_STOP)
-        disc = ReadDiscMap(call, owner.remote, owner.timeFormat);
+    if (claim.Granted() && ReadStatus(look, owner.remote, MCI_STATUS_MODE) == MCI_MODE_STOP)
+        disc = ReadDiscMap(look, owner.remote, owner.timeFormat);
     {
         std::lock_guard lock(mapMutex_);
         if (disc) restore = memory_.ToRestore(server, *disc, PlayMemory::Clock::now());
@@ -368,6 +425,8 @@ void UseSharedDrive() {
     platform::SetMciBackend(drive);
     platform::SetAuxBackend(drive);
 }
+
+std::shared_ptr<platform::MciBackend> MakeSharedDrive() { return std::make_shared<SharedDrive>(); }
 
 std::optional<ServerInfo> SharedDriveInfo() {
     std::shared_ptr<SharedDrive> drive;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cdaudio/engine/disc_text_ansi.h"
+#include "cdaudio/engine/status_answer.h"
 #include "cdaudio/engine/timecode.h"
 
 namespace cdaudio {
@@ -162,37 +163,12 @@ DWORD Engine::Door(bool open) {
 }
 
 DWORD Engine::Status(UINT instance, DWORD flags, MCI_STATUS_PARMS* params) {
-    if (!params || !(flags & MCI_STATUS_ITEM)) return MCIERR_MISSING_PARAMETER;
+    if (!params) return MCIERR_MISSING_PARAMETER;
     DWORD answer = 0;
-    DWORD result = StatusValue(instances_.at(instance), flags, *params, &answer);
+    DWORD result = AnswerStatus({Mode(), DiscReady(), media_.toc, position_}, instances_.at(instance).timeFormat,
+                                flags, *params, &answer);
     if (result == 0) params->dwReturn = answer;
     return result;
-}
-
-DWORD Engine::StatusValue(const Instance& instance, DWORD flags, const MCI_STATUS_PARMS& params, DWORD* answer) const {
-    if (params.dwItem == MCI_STATUS_MODE) {
-        *answer = Mode();
-        return 0;
-    }
-    if (params.dwItem != MCI_STATUS_POSITION && params.dwItem != MCI_STATUS_LENGTH &&
-        params.dwItem != MCI_STATUS_NUMBER_OF_TRACKS)
-        return MCIERR_UNSUPPORTED_FUNCTION;
-    if (!DiscReady()) return MCIERR_DEVICE_NOT_READY;
-    const Toc& toc = media_.toc;
-    if (params.dwItem == MCI_STATUS_NUMBER_OF_TRACKS) {
-        *answer = toc.TrackCount();
-        return 0;
-    }
-    if (!(flags & MCI_TRACK)) {
-        *answer = params.dwItem == MCI_STATUS_POSITION ? FromFrame(instance, position_) : FramesToMsf(toc.Length());
-        return 0;
-    }
-    if (params.dwTrack < 1 || params.dwTrack > toc.TrackCount()) return MCIERR_OUTOFRANGE;
-    // With a track, the position is where that track starts (in MSF, counted
-    // from the start of the program area, without the 2-second lead-in).
-    const TrackInfo& track = toc.tracks[params.dwTrack - 1];
-    *answer = params.dwItem == MCI_STATUS_POSITION ? FromFrame(instance, track.start) : FramesToMsf(track.length);
-    return 0;
 }
 
 DWORD Engine::GetDevCaps(DWORD flags, MCI_GETDEVCAPS_PARMS* params) {
@@ -235,10 +211,6 @@ std::optional<uint32_t> Engine::ToFrame(const Instance& instance, DWORD value) c
     auto frames = MsfToFrames(value);
     if (!frames || *frames > media_.toc.LeadOut()) return std::nullopt;
     return frames;
-}
-
-DWORD Engine::FromFrame(const Instance& instance, uint32_t frame) const {
-    return instance.timeFormat == MCI_FORMAT_TMSF ? FrameToTmsf(media_.toc, frame) : FramesToMsf(frame);
 }
 
 uint32_t Engine::PlayableEnd(uint32_t from) const {

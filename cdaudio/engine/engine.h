@@ -71,14 +71,12 @@ private:
     DWORD Play(UINT instance, DWORD flags, const MCI_PLAY_PARMS* params);
     DWORD Set(UINT instance, DWORD flags, const MCI_SET_PARMS* params);
     DWORD Status(UINT instance, DWORD flags, MCI_STATUS_PARMS* params);
-    DWORD StatusValue(const Instance& instance, DWORD flags, const MCI_STATUS_PARMS& params, DWORD* answer) const;
     DWORD GetDevCaps(DWORD flags, MCI_GETDEVCAPS_PARMS* params);
     DWORD Info(DWORD flags, MCI_INFO_PARMS* params) const;
     DWORD Door(bool open);
     void EndPlay(State next, WPARAM code);
     void FinishNotify(WPARAM code);
     std::optional<uint32_t> ToFrame(const Instance& instance, DWORD value) const;
-    DWORD FromFrame(const Instance& instance, uint32_t frame) const;
     uint32_t PlayableEnd(uint32_t from) const;
     bool DiscReady() const { return media_.ready && !media_.toc.tracks.empty(); }
 

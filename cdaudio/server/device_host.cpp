@@ -17,6 +17,10 @@ constexpr auto kMediaPollInterval = std::chrono::seconds(1);
 // more than the sound server keeps queued, plus a late wake-up of the
 // server's loop, which hands it over.
 constexpr uint32_t kReadAheadFrames = kFramesPerSecond;
+// How often a playing drive's clients have their position set right: they
+// work it out from the clock in between, and a drive whose sound server
+// lags or leads a little drifts from that by no more than a second's worth.
+constexpr uint64_t kCorrectionMs = 1'000;
 
 }  // namespace
 
@@ -55,6 +59,7 @@ auto DeviceHost::Call(Work work) {
     const uint32_t position = engine_.PositionFrame();
     playStarted_ = false;
     auto result = work();
+    if (playStarted_) ++plays_;
     FollowPlay(mode, position);
     Feed();
     Settle(lock);
@@ -228,6 +233,47 @@ HostState DeviceHost::State() const {
     if (auto end = engine_.PlayEndsAtMs()) state.playEndsInMs = *end > playTimeMs_ ? *end - playTimeMs_ : 0;
     state.hasInstances = service_.HasInstances();
     return state;
+}
+
+wire::DriveState DeviceHost::DriveState() const {
+    std::lock_guard lock(mutex_);
+    return DriveStateLocked();
+}
+
+wire::DriveState DeviceHost::DriveStateLocked() const {
+    wire::DriveState state;
+    const MediaSnapshot& media = engine_.Media();
+    state.mode = engine_.Mode();
+    state.discReady = media.ready && !media.toc.tracks.empty();
+    state.trayOpen = media.trayOpen;
+    state.canEject = media.canEject;
+    state.position = engine_.PositionFrame();
+    state.intoSectorUs = engine_.Playing() ? static_cast<uint32_t>(engine_.TimeIntoSectorUs()) : 0;
+    state.atMs = monotonicMs_;
+    state.playEnd = engine_.PlayEndFrame();
+    state.play = static_cast<uint32_t>(plays_);
+    state.volume = engine_.Volume();
+    state.toc = media.toc;
+    for (auto& track : state.toc.tracks) track.failsToPlay = false;
+    return state;
+}
+
+std::optional<wire::DriveState> DeviceHost::TakeStateChange() {
+    std::lock_guard lock(mutex_);
+    wire::DriveState now = DriveStateLocked();
+    const auto& was = stateTaken_;
+    const bool playing = now.mode == MCI_MODE_PLAY;
+    bool changed = !was || now.mode != was->mode || now.discReady != was->discReady || now.trayOpen != was->trayOpen ||
+                   now.canEject != was->canEject || now.volume != was->volume || now.toc != was->toc ||
+                   now.play != was->play;
+    if (!changed && playing)
+        changed = now.playEnd != was->playEnd || now.toc.TrackAt(now.position) != was->toc.TrackAt(was->position) ||
+                  now.atMs >= was->atMs + kCorrectionMs;
+    else if (!changed)
+        changed = now.position != was->position;
+    if (!changed) return std::nullopt;
+    stateTaken_ = now;
+    return now;
 }
 
 std::vector<DeviceHost::Note> DeviceHost::TakeNotes() {

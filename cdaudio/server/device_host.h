@@ -25,6 +25,7 @@
 #include "cdaudio/server/audio_pump.h"
 #include "cdaudio/server/device_service.h"
 #include "cdaudio/server/play_clock.h"
+#include "cdaudio/wire/drive_state.h"
 #include "cdaudio/wire/wire.h"
 
 namespace cdaudio {
@@ -95,6 +96,12 @@ public:
     void MediaChanged();
 
     HostState State() const;
+    // The drive's state as its clients mirror it, as of the last call.
+    wire::DriveState DriveState() const;
+    // The state when it changed since the last one taken (mode, a new play,
+    // track, disc, door, volume, a stopped drive's position), or when a
+    // playing drive's last one is a second old; nothing otherwise.
+    std::optional<wire::DriveState> TakeStateChange();
     // Notifications made since the last call, to be sent without the lock.
     std::vector<Note> TakeNotes();
     bool ConcealedSectors() const;
@@ -112,6 +119,7 @@ private:
     bool PollMedia(std::unique_lock<std::mutex>& lock);
     void Apply(const MediaSnapshot& media);
     void Watch();
+    wire::DriveState DriveStateLocked() const;
 
     void Notify(UINT instance, HWND callback, WPARAM code) override;
     void Played(uint32_t from, uint32_t to, DWORD volume) override;
@@ -140,6 +148,8 @@ private:
     uint64_t heldIntoSectorUs_ = 0;  // how far into its sector the sound was held
     DWORD titledTrack_ = 0;      // the track the output was last told of
     bool stopping_ = false;
+    uint64_t plays_ = 0;         // plays started, so that a new play is told even where the mode stays
+    std::optional<wire::DriveState> stateTaken_;  // the last state TakeStateChange handed out
     std::condition_variable trayWake_;
 
     std::unique_ptr<AudioPump> pump_;  // after the driver and output it uses, before the threads

@@ -145,6 +145,7 @@ private:
     void Accept(uint64_t now);
     void Receive(int fd, uint64_t now);
     void SendNotes();
+    void SendState();
     void Drop(int fd);
     bool ShouldExit(uint64_t now, bool playing);
     int WaitMs(uint64_t now, const HostState& state, bool accepting) const;
@@ -245,6 +246,8 @@ void Server::Accept(uint64_t now) {
         return;
     }
     clients_.insert(fd);
+    // The client's mirror starts here, before any answer it waits for.
+    if (!Send(fd, wire::StateMessage(host_->DriveState()))) Drop(fd);
 }
 
 void Server::Receive(int fd, uint64_t now) {
@@ -258,7 +261,12 @@ void Server::Receive(int fd, uint64_t now) {
     wire::Reply reply = host_->Handle(fd, *request);
     reply.sequence = request->sequence;
     if (request->kind == wire::Kind::AuxSetVolume && reply.result == 0) SaveVolume(host_->State().volume);
-    if (!Send(fd, reply)) Drop(fd);
+    // What the request changed goes out before its answer: the asking
+    // program's mirror shows the command's effect when the command returns,
+    // and the notification that ended an earlier play comes before it too.
+    SendState();
+    SendNotes();
+    if (clients_.count(fd) && !Send(fd, reply)) Drop(fd);
 }
 
 void Server::SendNotes() {
@@ -267,6 +275,17 @@ void Server::SendNotes() {
         if (!Send(*note.connection, wire::NotificationMessage({note.instance, note.callback, note.code})))
             Drop(*note.connection);
     }
+}
+
+// To every client, so that a command of one program shows in all the others.
+void Server::SendState() {
+    auto state = host_->TakeStateChange();
+    if (!state) return;
+    const wire::Reply message = wire::StateMessage(*state);
+    std::vector<int> failed;
+    for (int fd : clients_)
+        if (!Send(fd, message)) failed.push_back(fd);
+    for (int fd : failed) Drop(fd);
 }
 
 void Server::Drop(int fd) {
@@ -367,6 +386,9 @@ int Server::Run() {
         uint64_t now = NowMs();
         host_->Tick();
         HostState state = host_->State();
+        // The state first: a window told that its play ended finds the
+        // drive stopped when it looks.
+        SendState();
         SendNotes();
         if (ShouldExit(now, state.playing)) break;
         // Right after answering, too: a program still connected to this

@@ -18,7 +18,8 @@ uint32_t Get32(const uint8_t* at) {
 uint16_t Get16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
 
 bool IsRequestKind(uint16_t kind) { return kind >= 1 && kind <= 7; }
-bool IsReplyKind(uint16_t kind) { return kind == 100 || kind == 101; }
+bool IsReplyKind(uint16_t kind) { return kind >= 100 && kind <= 102; }
+size_t MaxText(uint16_t kind) { return kind == static_cast<uint16_t>(Kind::State) ? kMaxStateText : kMaxText; }
 
 }  // namespace
 
@@ -50,7 +51,7 @@ std::optional<Request> DecodeRequest(const uint8_t* data, size_t size) {
 }
 
 std::vector<uint8_t> EncodeReply(const Reply& reply) {
-    size_t textSize = std::min(reply.text.size(), kMaxText);
+    size_t textSize = std::min(reply.text.size(), MaxText(static_cast<uint16_t>(reply.kind)));
     std::vector<uint8_t> out(kReplyHeaderSize + textSize);
     Put32(&out[0], kMagic);
     Put16(&out[4], kVersion);
@@ -63,8 +64,9 @@ std::vector<uint8_t> EncodeReply(const Reply& reply) {
 }
 
 std::optional<Reply> DecodeReply(const uint8_t* data, size_t size) {
-    if (!data || size < kReplyHeaderSize || size > kReplyHeaderSize + kMaxText) return std::nullopt;
+    if (!data || size < kReplyHeaderSize || size > kMaxPacket) return std::nullopt;
     if (Get32(data) != kMagic || Get16(data + 4) != kVersion || !IsReplyKind(Get16(data + 6))) return std::nullopt;
+    if (size > kReplyHeaderSize + MaxText(Get16(data + 6))) return std::nullopt;
     Reply reply;
     reply.kind = static_cast<Kind>(Get16(data + 6));
     reply.sequence = Get32(data + 8);

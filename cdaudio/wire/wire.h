@@ -25,6 +25,9 @@ constexpr size_t kRequestSize = 40;
 constexpr size_t kReplyHeaderSize = 32;
 constexpr size_t kMaxText = 400;
 constexpr size_t kMaxPacket = 1024;  // anything larger is refused unread
+// A state message carries the table of contents in its text, and may use
+// the whole packet.
+constexpr size_t kMaxStateText = kMaxPacket - kReplyHeaderSize;
 
 enum class Kind : uint16_t {
     Ping = 1,          // an empty round trip
@@ -36,6 +39,7 @@ enum class Kind : uint16_t {
     Info = 7,          // what the server runs: text, fields[0] = its process id
     Reply = 100,
     Notify = 101,      // result = code, fields[0] = instance, fields[1] = callback window
+    State = 102,       // the drive's state, to every client (drive_state.h)
 };
 
 struct Request {
@@ -53,7 +57,7 @@ struct Reply {
     Kind kind = Kind::Reply;
     uint32_t result = 0;
     std::array<uint32_t, 4> fields{};
-    std::string text;  // Info text, the bytes of an AUXCAPS record, or an MCI_INFO answer
+    std::string text;  // Info text, the bytes of an AUXCAPS record, an MCI_INFO answer, or a state's disc
     uint32_t sequence = 0;  // the request's; 0 for a notification
 };
 

@@ -1,6 +1,8 @@
 // Feeds arbitrary packets to the server's request decoder and, when one
 // decodes, to the device host over a simulated drive; and to the client's
-// reply decoder and its reader of MCI_INFO texts.
+// reply decoder, its reader of MCI_INFO texts and its reader of the drive's
+// state, whose answers to status queries are asked too.
+#include "cdaudio/client/drive_mirror.h"
 #include "cdaudio/engine/sim_driver.h"
 #include "cdaudio/server/device_host.h"
 #include "cdaudio/wire/wire.h"
@@ -32,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (request->kind == cdaudio::wire::Kind::Command && request->message == MCI_OPEN && reply.result == 0)
             service->Handle(connection, {cdaudio::wire::Kind::Command, reply.fields[1], MCI_CLOSE, 0, {}});
         service->TakeNotes();
+        if (auto state = service->TakeStateChange()) cdaudio::wire::ReadState(cdaudio::wire::StateMessage(*state));
     }
     if (auto reply = cdaudio::wire::DecodeReply(data, size)) {
         char text[41];
@@ -39,6 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         info.lpstrReturn = text;
         info.dwRetSize = sizeof text;
         cdaudio::wire::ReadInfoTextReply(*reply, &info);
+        if (auto state = cdaudio::wire::ReadState(*reply)) {
+            cdaudio::DriveMirror mirror;
+            mirror.Update(*state);
+            for (DWORD item = 0; item <= 5; ++item) {
+                MCI_STATUS_PARMS status{};
+                status.dwItem = item;
+                status.dwTrack = static_cast<DWORD>(size % 101);
+                DWORD answer = 0;
+                mirror.Status(MCI_FORMAT_TMSF, MCI_STATUS_ITEM | (size % 2 ? MCI_TRACK : 0), status, &answer);
+                mirror.Status(MCI_FORMAT_MSF, MCI_STATUS_ITEM, status, &answer);
+            }
+        }
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -358,6 +359,75 @@ TEST(CdAudioHost, APlayElsewhereDropsTheQueuedSoundOfTheOldPlace) {
     auto stretches = Stretches(device->Played());
     ASSERT_EQ(stretches.size(), 2u);
     EXPECT_EQ(stretches[0].first, 0u);
+}
+
+// What the host tells its clients: the drive's state on every change, a
+// playing drive's position as a correction once a second, and nothing while
+// nothing changes, so a stopped drive makes no message at all.
+TEST(CdAudioHost, TheStateGoesOutOnEveryChangeAndOnceASecondWhilePlaying) {
+    HostClock clock;
+    HostOptions options;
+    options.threads = false;
+    options.clock = [&clock] { return clock.now.load(); };
+    // Track 1 is one second long, so a play from 50 sectors into it crosses
+    // into track 2 after a third of a second.
+    DeviceHost host(std::make_unique<SimDriver>(SimDisc::FromLengths({"00:01", "00:10", "00:05"})),
+                    std::make_unique<NullOutput>(), options);
+    MCI_OPEN_PARMS open;
+    ASSERT_EQ(host.Command(0, MCI_OPEN, 0, &open), 0u);
+    auto first = host.TakeStateChange();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->mode, static_cast<DWORD>(MCI_MODE_STOP));
+    EXPECT_TRUE(first->discReady);
+    EXPECT_EQ(first->toc.TrackCount(), 3u);
+
+    const UINT id = open.wDeviceID;
+    MCI_PLAY_PARMS play{};
+    MCI_GENERIC_PARMS generic{};
+    MCI_SET_PARMS set{};
+    struct Step {
+        const char* what;
+        uint64_t at;                  // the clock, in ms
+        std::function<void()> act;    // nothing: a tick of the server's loop
+        bool told;
+    };
+    const std::vector<Step> steps = {
+        {"a quiet stopped drive", 5'000, {}, false},
+        {"play", 5'000, [&] {
+             play.dwFrom = MCI_MAKE_TMSF(1, 0, 0, 50);
+             host.Command(id, MCI_PLAY, MCI_FROM, &play);
+         }, true},
+        {"a tick within the track", 5'200, {}, false},
+        {"into track 2", 5'400, {}, true},
+        {"the correction is not due", 6'300, {}, false},
+        {"a second after the last", 6'400, {}, true},
+        {"a new play in the same mode", 6'500, [&] {
+             play.dwFrom = MCI_MAKE_TMSF(2, 0, 5, 0);
+             host.Command(id, MCI_PLAY, MCI_FROM, &play);
+         }, true},
+        {"pause", 6'600, [&] { host.Command(id, MCI_PAUSE, 0, &generic); }, true},
+        {"a paused drive stands still", 9'000, {}, false},
+        {"volume", 9'000, [&] { host.SetVolume(0x80008000); }, true},
+        {"stop", 9'100, [&] { host.Command(id, MCI_STOP, 0, &generic); }, true},
+        {"door", 9'200, [&] { host.Command(id, MCI_SET, MCI_SET_DOOR_OPEN, &set); }, true},
+        {"an open drive is quiet", 20'000, {}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        clock.now = step.at;
+        if (step.act) step.act();
+        else host.Tick();
+        auto told = host.TakeStateChange();
+        EXPECT_EQ(told.has_value(), step.told);
+        // What was told is what the device shows, as of that moment.
+        if (!told) continue;
+        HostState shown = host.State();
+        EXPECT_EQ(told->mode, shown.mode);
+        EXPECT_EQ(told->position, shown.positionFrame);
+        EXPECT_EQ(told->volume, shown.volume);
+        EXPECT_EQ(told->atMs, step.at);
+        EXPECT_EQ(host.TakeStateChange().has_value(), false) << "told once";
+    }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 
 #include "cdaudio/client/client.h"
 #include "base/msf.h"
+#include "cdaudio/client/shared_drive.h"
 #include "cdaudio/testing/test_drive.h"
 #include "cdaudio/wire/server_paths.h"
 #include "tests/common/within.h"
@@ -80,6 +81,13 @@ protected:
         *answer = status.dwReturn;
         return result;
     }
+    // A command that only the server can answer (a status is answered from
+    // the program's mirror of the drive).
+    DWORD Ask() {
+        MCI_GETDEVCAPS_PARMS caps;
+        caps.dwItem = MCI_GETDEVCAPS_CAN_EJECT;
+        return mciSendCommand(device, MCI_GETDEVCAPS, MCI_GETDEVCAPS_ITEM | MCI_WAIT, &caps);
+    }
     DWORD Play(DWORD flags, DWORD from, DWORD to = 0) {
         MCI_PLAY_PARMS play;
         play.dwCallback = 5;
@@ -125,6 +133,176 @@ TEST_F(CdAudioServer, AnotherProcessSeesTheSameModePositionAndVolume) {
     EXPECT_EQ(mode, MCI_MODE_STOP);
 }
 
+// The status a program reads from its mirror is the one the server gives to
+// a direct query, in every state the drive can be in, errors included, and
+// the position is as exact: the same where the drive stands still, within a
+// few sectors while it plays.
+TEST_F(CdAudioServer, TheMirrorAnswersAsTheServerDoes) {
+    ServerConnection raw;
+    ASSERT_TRUE(raw.Connect());
+    auto opened = raw.Call(wire::OpenRequest());
+    ASSERT_TRUE(opened && opened->result == 0);
+    const UINT remote = wire::OpenedInstance(*opened);
+    for (DWORD format : {MCI_FORMAT_TMSF, MCI_FORMAT_MSF}) ASSERT_TRUE(raw.Call(wire::TimeFormatRequest(remote, format)));
+    MCI_SET_PARMS msf;
+    msf.dwTimeFormat = MCI_FORMAT_MSF;
+    ASSERT_EQ(mciSendCommand(device, MCI_SET, MCI_SET_TIME_FORMAT, &msf), 0u);
+    struct Answer {
+        DWORD result = 0;
+        DWORD value = 0;
+    };
+    auto direct = [&](DWORD flags, DWORD item, DWORD track) {
+        MCI_STATUS_PARMS status{};
+        status.dwItem = item;
+        status.dwTrack = track;
+        auto reply = raw.Call(wire::CommandRequest(remote, MCI_STATUS, flags, &status));
+        EXPECT_TRUE(reply);
+        if (!reply) return Answer{MCIERR_HARDWARE_GONE, 0};
+        wire::ReadCommandReply(*reply, MCI_STATUS, &status);
+        return Answer{reply->result, reply->result == 0 ? status.dwReturn : 0};
+    };
+    auto mirrored = [&](DWORD flags, DWORD item, DWORD track) {
+        MCI_STATUS_PARMS status{};
+        status.dwItem = item;
+        status.dwTrack = track;
+        DWORD result = mciSendCommand(device, MCI_STATUS, flags, &status);
+        return Answer{result, result == 0 ? status.dwReturn : 0};
+    };
+    struct Query {
+        const char* what;
+        DWORD flags;
+        DWORD item;
+        DWORD track;
+    };
+    const Query queries[] = {
+        {"mode", MCI_STATUS_ITEM, MCI_STATUS_MODE, 0},
+        {"tracks", MCI_STATUS_ITEM, MCI_STATUS_NUMBER_OF_TRACKS, 0},
+        {"length", MCI_STATUS_ITEM, MCI_STATUS_LENGTH, 0},
+        {"track 2's length", MCI_STATUS_ITEM | MCI_TRACK, MCI_STATUS_LENGTH, 2},
+        {"track 3's start", MCI_STATUS_ITEM | MCI_TRACK, MCI_STATUS_POSITION, 3},
+        {"a track past the last", MCI_STATUS_ITEM | MCI_TRACK, MCI_STATUS_LENGTH, 4},
+        {"track 0", MCI_STATUS_ITEM | MCI_TRACK, MCI_STATUS_POSITION, 0},
+        {"an item the device does not know (5)", MCI_STATUS_ITEM, 5, 0},
+        {"an item the device does not know (7)", MCI_STATUS_ITEM, 7, 0},
+        {"no item", 0, MCI_STATUS_MODE, 0},
+    };
+    auto compare = [&](const char* state, uint32_t positionSlack) {
+        SCOPED_TRACE(state);
+        for (const Query& query : queries) {
+            SCOPED_TRACE(query.what);
+            Answer there = direct(query.flags, query.item, query.track);
+            Answer here = mirrored(query.flags, query.item, query.track);
+            EXPECT_EQ(here.result, there.result);
+            EXPECT_EQ(here.value, there.value);
+        }
+        Answer there = direct(MCI_STATUS_ITEM, MCI_STATUS_POSITION, 0);
+        Answer here = mirrored(MCI_STATUS_ITEM, MCI_STATUS_POSITION, 0);
+        ASSERT_EQ(here.result, there.result);
+        if (here.result != 0) return;
+        int64_t serverFrames = cdtime::MsfToFrames(there.value), mirrorFrames = cdtime::MsfToFrames(here.value);
+        std::printf("%s: the server says %lld, the mirror %lld sectors\n", state, static_cast<long long>(serverFrames),
+                    static_cast<long long>(mirrorFrames));
+        // Read after the direct answer, the mirror may only be ahead.
+        EXPECT_GE(mirrorFrames, serverFrames - (positionSlack ? 1 : 0));
+        EXPECT_LE(mirrorFrames, serverFrames + positionSlack);
+    };
+    compare("stopped", 0);
+    ASSERT_EQ(Play(MCI_FROM, cdtime::FramesToMsf(21 * 75 + 30)), 0u);
+    compare("playing", 3);
+    std::this_thread::sleep_for(300ms);  // the mirror works the position out in between
+    compare("playing on", 3);
+    MCI_GENERIC_PARMS generic{};
+    ASSERT_EQ(mciSendCommand(device, MCI_PAUSE, 0, &generic), 0u);
+    compare("paused", 0);
+    // A point-to-point play of a fifth of a second ends exactly at its end.
+    ASSERT_EQ(Play(MCI_FROM | MCI_TO, cdtime::FramesToMsf(30 * 75), cdtime::FramesToMsf(30 * 75 + 15)), 0u);
+    DWORD mode = 0;
+    ASSERT_TRUE(Within(30s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0 && mode == MCI_MODE_STOP; }, 5ms));
+    compare("after a point-to-point play", 0);
+    DWORD position = 0;
+    ASSERT_EQ(Status(MCI_STATUS_POSITION, &position), 0u);
+    EXPECT_EQ(position, cdtime::FramesToMsf(30 * 75 + 15));
+}
+
+// Two programs: a command of one shows in the other's mirror within one
+// notification, which is read here as it arrives.
+TEST_F(CdAudioServer, ACommandOfOneProgramShowsInAnothersMirror) {
+    auto other = MakeSharedDrive();
+    MCI_OPEN_PARMS open;
+    open.lpstrDeviceType = "CDAUDIO";
+    ASSERT_EQ(other->SendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE, &open), 0u);
+    auto statusThere = [&](DWORD item) {
+        MCI_STATUS_PARMS status{};
+        status.dwItem = item;
+        return other->SendCommand(open.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM, &status) == 0 ? status.dwReturn
+                                                                                           : DWORD{0xDEAD};
+    };
+    MCI_GENERIC_PARMS generic{};
+    MCI_PLAY_PARMS play{};
+    play.dwFrom = MCI_MAKE_TMSF(3, 0, 5, 0);
+    struct Step {
+        const char* what;
+        std::function<DWORD()> command;
+        DWORD mode;
+    };
+    const Step steps[] = {
+        {"play", [&] { return mciSendCommand(device, MCI_PLAY, MCI_FROM, &play); }, MCI_MODE_PLAY},
+        {"pause", [&] { return mciSendCommand(device, MCI_PAUSE, 0, &generic); }, MCI_MODE_PAUSE},
+        {"resume", [&] { return mciSendCommand(device, MCI_PLAY, 0, &play); }, MCI_MODE_PLAY},
+        {"stop", [&] { return mciSendCommand(device, MCI_STOP, 0, &generic); }, MCI_MODE_STOP},
+    };
+    std::chrono::microseconds longest{};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ(step.command(), 0u);
+        ASSERT_TRUE(Within(5s, [&] { return statusThere(MCI_STATUS_MODE) == step.mode; }, 100us));
+        auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - sent);
+        longest = std::max(longest, took);
+        std::printf("%s seen by the other program %lld us after it was sent\n", step.what,
+                    static_cast<long long>(took.count()));
+        if (step.mode != MCI_MODE_PLAY) {
+            DWORD here = 0;
+            ASSERT_EQ(Status(MCI_STATUS_POSITION, &here), 0u);
+            EXPECT_EQ(statusThere(MCI_STATUS_POSITION), here) << "a drive standing still stands at one place for all";
+        }
+    }
+    std::printf("longest: %lld us\n", static_cast<long long>(longest.count()));
+    other->SendCommand(open.wDeviceID, MCI_CLOSE, 0, nullptr);
+}
+
+// Voluntary context switches of a process's main thread: each time it slept
+// and was woken.
+long MainThreadWakeUps(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+// A program polling a stopped drive asks the server nothing: the server's
+// loop stays asleep through a second of polls five times as fast as the
+// player's.
+TEST_F(CdAudioServer, PollingAStoppedDriveWakesNoServer) {
+    const int pid = ServerPid();
+    ASSERT_GT(pid, 0);
+    DWORD mode = 0;
+    ASSERT_EQ(Status(MCI_STATUS_MODE, &mode), 0u);
+    const long before = MainThreadWakeUps(pid);
+    ASSERT_GE(before, 0);
+    int answered = 0;
+    for (const auto end = std::chrono::steady_clock::now() + 1s; std::chrono::steady_clock::now() < end;) {
+        DWORD position = 0;
+        answered += Status(MCI_STATUS_MODE, &mode) == 0 && mode == MCI_MODE_STOP;
+        answered += Status(MCI_STATUS_POSITION, &position) == 0;
+        std::this_thread::sleep_for(5ms);
+    }
+    const long woken = MainThreadWakeUps(pid) - before;
+    std::printf("%d status answers in a second, the server woke %ld times\n", answered, woken);
+    EXPECT_GT(answered, 20);
+    EXPECT_LE(woken, 5) << "every poll woke the server";
+}
+
 TEST_F(CdAudioServer, NotificationReachesTheCallbackWindowOfThisProcess) {
     ASSERT_EQ(Play(MCI_FROM | MCI_TO | MCI_NOTIFY, 2, 3), 0u);  // one second
     // The notification comes on the connection's reader thread.
@@ -153,13 +331,18 @@ TEST_F(CdAudioServer, AServerThatStopsAnsweringDoesNotHangTheProgram) {
     int pid = ServerPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-    auto started = std::chrono::steady_clock::now();
     DWORD mode = 0;
+    // The poll reads the mirror, which a stopped drive's server has no
+    // reason to change, until a command finds the server silent.
+    EXPECT_EQ(Status(MCI_STATUS_MODE, &mode), 0u);
+    EXPECT_EQ(mode, static_cast<DWORD>(MCI_MODE_STOP));
+    auto started = std::chrono::steady_clock::now();
     int failures = 0;
-    for (int tick = 0; tick < 20; ++tick) failures += Status(MCI_STATUS_MODE, &mode) != 0;
+    for (int tick = 0; tick < 20; ++tick) failures += Ask() != 0;
+    failures += Status(MCI_STATUS_MODE, &mode) != 0;
     auto took = std::chrono::steady_clock::now() - started;
     ::kill(pid, SIGCONT);
-    EXPECT_EQ(failures, 20);
+    EXPECT_EQ(failures, 21) << "a silent server's mirror is not trusted";
     // One wait for the silent server and one for the restart, then the
     // remaining commands fail at once instead of waiting in turn.
     EXPECT_LT(took, 12s);
@@ -187,7 +370,7 @@ TEST_F(CdAudioServer, KilledServerFailsTheNextCommandCleanlyOrIsRestarted) {
         DWORD mode = 0;
         if (stalledFirst) {
             ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-            EXPECT_EQ(Status(MCI_STATUS_MODE, &mode), static_cast<DWORD>(MCIERR_HARDWARE_GONE));
+            EXPECT_EQ(Ask(), static_cast<DWORD>(MCIERR_HARDWARE_GONE));
         }
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         auto started = std::chrono::steady_clock::now();
@@ -369,10 +552,9 @@ uint32_t Into(BYTE track, DWORD tmsf) { return MCI_TMSF_TRACK(tmsf) == track ? c
 class CdAudioServerLife : public CdAudioServer {
 protected:
     std::filesystem::path Run() const { return root / "run" / "sorvane"; }
-    // Asks until the drive answers; false when it never does.
+    // Asks until the server answers; false when it never does.
     bool AnswersAgain() {
-        DWORD mode = 0;
-        return Within(30s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0; }, 100ms);
+        return Within(30s, [&] { return Ask() == 0; }, 100ms);
     }
     // Kills the server and waits until it is gone and this program's drive
     // answers again, which it does on a new server; that server's mode.
@@ -383,9 +565,16 @@ protected:
         EXPECT_EQ(::kill(pid, SIGKILL), 0);
         EXPECT_TRUE(Within(20s, [&] { return ProcessEnded(pid); }));
         if (whileGone) whileGone();
+        // The mirror shows the old server's last state until this program's
+        // connection has seen it close, which on a busy machine may be a
+        // moment after the process ended: a call to the server is what
+        // finds it gone.
+        EXPECT_TRUE(Within(20s, [&] {
+            int now = ServerPid();
+            return now > 0 && now != pid;
+        })) << "no new server answers";
         DWORD mode = 0;
-        EXPECT_TRUE(Within(20s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0; })) << "no new server answers";
-        EXPECT_NE(ServerPid(), pid);
+        EXPECT_TRUE(Within(20s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0; }));
         return mode;
     }
     // Waits until the play has moved to at least `sector` into `track`.
@@ -425,6 +614,7 @@ TEST_F(CdAudioServerLife, AStalledServerStaysTheOnlyOneAndThePollKeepsGoing) {
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     std::vector<std::future<std::string>> programs;
     for (int i = 0; i < 20; ++i) programs.push_back(std::async(std::launch::async, [this] { return StatusTool(); }));
+    EXPECT_NE(Ask(), 0u) << "a stopped server cannot answer";
     std::chrono::steady_clock::duration longest{};
     DWORD mode = 0;
     for (int tick = 0; tick < 10; ++tick) {
@@ -683,8 +873,7 @@ TEST_F(CdAudioServerLife, AProgramThatCannotReachTheServerSaysWhatItFound) {
         ASSERT_GT(pid, 0);
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
         std::string said = StatusTool();
-        DWORD mode = 0;
-        EXPECT_NE(Status(MCI_STATUS_MODE, &mode), 0u);
+        EXPECT_NE(Ask(), 0u);
         std::string here = ServerProblem();
         ::kill(pid, SIGCONT);
         EXPECT_NE(said.find("does not answer"), std::string::npos) << said;
@@ -716,9 +905,10 @@ TEST_F(CdAudioServerLife, APlayGoesOnToItsOwnEndAndNotifiesItsWindow) {
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     ASSERT_TRUE(Within(20s, [&] { return ProcessEnded(pid); }));
     EXPECT_EQ(Fields(StatusTool())["mode"], "stop (525)") << "a program with no play of its own set the drive going";
-    DWORD mode = 0;
-    ASSERT_TRUE(Within(20s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0; })) << "no new server answers";
+    ASSERT_TRUE(AnswersAgain()) << "no new server answers";
     EXPECT_NE(ServerPid(), pid);
+    DWORD mode = 0;
+    ASSERT_EQ(Status(MCI_STATUS_MODE, &mode), 0u);
     EXPECT_EQ(mode, MCI_MODE_PLAY) << "the play did not come back";
     ASSERT_EQ(Status(MCI_STATUS_POSITION, &position), 0u);
     const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - seenAt);
