@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "bench/common/figures.h"
@@ -44,14 +45,17 @@ double MeasuredSeconds() {
 }
 
 // A program run with its output thrown away; its process id, or -1.
-pid_t Start(const fs::path& program, const char* argument = nullptr) {
+pid_t Start(const fs::path& program, std::vector<std::string> arguments = {}) {
+    std::vector<char*> argv{const_cast<char*>(program.filename().c_str())};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
         int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, STDIN_FILENO);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
-        ::execl(program.c_str(), program.filename().c_str(), argument, static_cast<char*>(nullptr));
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     return pid;
@@ -154,8 +158,7 @@ public:
         unsetenv("QT_QPA_PLATFORM");
         // Started here, so that the bench knows its process; the player
         // finds it running. It stays while the bench has it.
-        setenv("SORVANE_CDSERVER_LINGER_MS", "3600000", 1);
-        server_ = Start(ProgramBesideBench("sorvane-cdserver"));
+        server_ = Start(ProgramBesideBench("sorvane-cdserver"), {"--linger-ms", "3600000"});
         if (!WaitForServer()) {
             error_ = "the device server did not come up";
             return;
