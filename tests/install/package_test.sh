@@ -132,18 +132,22 @@ pids+=("$server")
   fail "the server started is not the unpacked one: $(readlink "/proc/$server/exe")"
 "$bin/sorvane-cdstatus" play 1 | grep -q "^mode: play" || fail "the demo disc does not play"
 within 60 closes_on_request "$player" || fail "the player did not stay up: $(cat "$tmp/player.err")"
+# The programs take their folders after the toolkit is up (and the player
+# after its drive's server is asked for), clearing old copies first: they
+# are done once the program works in the data folder.
+works_in_data() { [ "$(readlink "/proc/$1/cwd")" = "$data" ]; }
+within 60 works_in_data "$player" || fail "the player does not work in the data folder: $(readlink "/proc/$player/cwd")"
 # The settings folder holds settings only; the data folder the user's files.
 left=$(ls "$HOME/.config/sorvane" | grep -vx 'platform.ini\|SORVAN.INI' | tr '\n' ' ')
 [ -z "$left" ] || fail "the settings folder holds $left"
 left=$(ls "$data" | grep bmp | tr '\n' ' ')
 [ "$left" = "m7.bmp " ] || fail "the data folder holds the pictures $left"
 [ "$(cat "$data/m7.bmp")" = "my own picture" ] || fail "the user's own picture was changed"
-[ "$(readlink "/proc/$player/cwd")" = "$HOME/.local/share/sorvane" ] || fail "the player does not work in the data folder"
 
 "$bin/SORVMNGR" 2>"$tmp/manager.err" & manager=$!
 pids+=("$manager")
 within 60 closes_on_request "$manager" || fail "the manager did not stay up: $(cat "$tmp/manager.err")"
-[ "$(readlink "/proc/$manager/cwd")" = "$HOME/.local/share/sorvane" ] || fail "the manager does not work in the data folder"
+within 60 works_in_data "$manager" || fail "the manager does not work in the data folder: $(readlink "/proc/$manager/cwd")"
 
 "$bin/sorvane-cdstatus" stop >/dev/null
 kill -TERM "$player"
