@@ -127,10 +127,10 @@ TEST_F(CdAudioServer, AnotherProcessSeesTheSameModePositionAndVolume) {
     EXPECT_EQ(other["server pid"], std::to_string(ServerPid()));
     EXPECT_EQ(other["tracks"], "03");
     EXPECT_EQ(other["track 02 length"], "00:01:00");
-    // And the other way round: the tool stops the drive this program sees.
+    // And the other way round: the tool stops the drive this program sees,
+    // as soon as the server's word of it has reached this program's mirror.
     Fields(StatusTool("stop"));
-    ASSERT_EQ(Status(MCI_STATUS_MODE, &mode), 0u);
-    EXPECT_EQ(mode, MCI_MODE_STOP);
+    EXPECT_TRUE(Within(30s, [&] { return Status(MCI_STATUS_MODE, &mode) == 0 && mode == MCI_MODE_STOP; })) << mode;
 }
 
 // The status a program reads from its mirror is the one the server gives to

@@ -24,7 +24,10 @@ sink_exists() { pactl list short sinks 2>/dev/null | grep -q "$1"; }
 # recorder started in between finds no source and ends at once.
 monitor_exists() { pactl list short sources 2>/dev/null | grep -q "$1.monitor"; }
 
-start_sound_server() {
+# What kept the sound server from coming up, with the end of its logs.
+sound_start_problem=""
+
+start_sound_server_once() {
   local kind=$1 sink=$2
   sound_log=$root/$kind.log
   if [ "$kind" = pulseaudio ]; then
@@ -32,7 +35,7 @@ start_sound_server() {
       -L "module-null-sink sink_name=$sink rate=44100 format=s16le channels=2 norewinds=1" \
       -L "module-native-protocol-unix auth-anonymous=1" >"$sound_log" 2>&1 &
     sound_pids+=($!)
-    within 30 pactl info >/dev/null 2>&1 || return 1
+    within 30 pactl info >/dev/null 2>&1 || { sound_start_problem="pulseaudio does not answer"; return 1; }
   else
     mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d"
     printf 'context.properties = {\n  default.clock.rate = 44100\n  default.clock.allowed-rates = [ 44100 ]\n}\n' \
@@ -44,13 +47,31 @@ start_sound_server() {
     pipewire >"$root/pipewire.log" 2>&1 & sound_pids+=($!)
     wireplumber >"$root/wireplumber.log" 2>&1 & sound_pids+=($!)
     PIPEWIRE_DEBUG="3,mod.protocol-pulse:4" pipewire-pulse >"$sound_log" 2>&1 & sound_pids+=($!)
-    within 30 pactl info >/dev/null 2>&1 || return 1
-    pactl load-module module-null-sink sink_name="$sink" rate=44100 format=s16le channels=2 >/dev/null || return 1
+    within 30 pactl info >/dev/null 2>&1 || { sound_start_problem="pipewire-pulse does not answer"; return 1; }
+    # Refused while PipeWire is still setting itself up on a loaded machine.
+    load_null_sink() { pactl load-module module-null-sink sink_name="$sink" rate=44100 format=s16le channels=2 >/dev/null 2>&1; }
+    within 30 load_null_sink || { sound_start_problem="the null sink cannot be loaded"; return 1; }
   fi
-  within 30 sink_exists "$sink" || return 1
-  within 30 monitor_exists "$sink" || return 1
+  within 30 sink_exists "$sink" || { sound_start_problem="no sink $sink"; return 1; }
+  within 30 monitor_exists "$sink" || { sound_start_problem="no source $sink.monitor"; return 1; }
   pactl set-default-sink "$sink" >/dev/null 2>&1
   return 0
+}
+
+# A sound server that does not come up (seen now and then under PipeWire on
+# a loaded machine) is started once more before the run gives up; then the
+# reason and the ends of its logs are on stderr.
+start_sound_server() {
+  start_sound_server_once "$@" && return 0
+  echo "the sound server did not come up ($sound_start_problem); starting it again" >&2
+  stop_sound_server
+  start_sound_server_once "$@" && return 0
+  echo "the sound server did not come up again: $sound_start_problem" >&2
+  local log
+  for log in "$root"/pipewire.log "$root"/wireplumber.log "$sound_log"; do
+    [ -s "$log" ] && { echo "--- $log" >&2; tail -n 15 "$log" >&2; }
+  done
+  return 1
 }
 
 # Underruns of the device server's stream, from the sound server's log.
