@@ -766,7 +766,9 @@ TEST_F(CdAudioServerLife, AcceptFailuresDoNotSpin) {
     double busy = static_cast<double>(cpuTicks() - startTicks) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
     std::printf("server CPU while out of descriptors: %.0f%%\n", busy * 100);
     EXPECT_LT(busy, 0.5) << "the server spins on a connection it cannot accept";
-    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &saved, nullptr), 0);
+    std::ifstream log(ServerLogPath(Run()));
+    std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &saved, nullptr), 0) << "the server ended; its log:\n" << said;
     ::close(waiting);
     EXPECT_TRUE(AnswersAgain());
 }
