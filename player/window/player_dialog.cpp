@@ -18,7 +18,7 @@ using namespace player;
 // ---- Start and end of the window's life ----
 
 TPlayerDialog::TPlayerDialog() : TDialog(nullptr, "MainDlg") {
-    if (!Display.LoadFont()) ShowMessage("Can't find SORVAND.FON", MB_ICONSTOP);
+    if (!Display.LoadFont()) ShowMessage(TDigitalFont::ProblemText().c_str(), MB_ICONSTOP);
     Settings = TPlayerSettings::Read();
     ShowVolume = Settings.ShowVolume;
     Core_.SetIntroLength(Settings.IntroLength);

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -63,7 +64,10 @@ TEST_F(PlayerTest, StartUpFailuresAreToldAndThePlayerGoesOn) {
     cdaudio::UninstallDrive();  // no CD device at all
     Start();
     ASSERT_EQ(h_.MessageBoxes().size(), 2u);
-    EXPECT_EQ(h_.MessageBoxes()[0].text, "Can't find SORVAND.FON");
+    std::string shipped = std::getenv("SORVANE_DATA_DIR");
+    EXPECT_EQ(h_.MessageBoxes()[0].text, "Can't find SORVAND.FON\r\nLooked for it in " + shipped +
+                                             ".\r\nReinstall the packages sorvane-data and fonts-sorvane, or set SORVANE_DATA_DIR to the "
+                                             "folder that holds SORVAND.FON.");
     EXPECT_EQ(h_.MessageBoxes()[0].owner, 0u);
     EXPECT_EQ(h_.MessageBoxes()[1].text, "Error accessing CD drive!\r\nAnother application may\r\nbe using the CD drive");
     EXPECT_EQ(h_.MessageBoxes()[1].owner, player_->Handle());
@@ -74,6 +78,28 @@ TEST_F(PlayerTest, StartUpFailuresAreToldAndThePlayerGoesOn) {
     Wait(1000);
     Press(IdPlay);  // commands fail quietly or with their own message
     EXPECT_EQ(h_.MessageBoxes().back().text, "Can't start playing");
+}
+
+// A font file that is there but cannot be read, or a link to one that is
+// gone, is told as such, with its path.
+TEST_F(PlayerTest, AFontFileThatCannotBeReadIsNamed) {
+    HideShippedFiles();
+    std::string font = std::string(std::getenv("SORVANE_DATA_DIR")) + "/SORVAND.FON";
+    const std::string fix = "\r\nReinstall the packages sorvane-data and fonts-sorvane, or set SORVANE_DATA_DIR to the "
+                            "folder that holds SORVAND.FON.";
+    std::ofstream(font) << "not a font";
+    InsertDisc(Tracks(2));
+    Start();
+    ASSERT_FALSE(h_.MessageBoxes().empty());
+    EXPECT_EQ(h_.MessageBoxes()[0].text, "Can't find SORVAND.FON\r\n" + font + " is there but is not a font that can be read." + fix);
+    player_.reset();
+
+    std::filesystem::remove(font);
+    std::filesystem::create_symlink("/nowhere/SORVAND.ttf", font);
+    h_.ClearMessageBoxes();
+    Start();
+    ASSERT_FALSE(h_.MessageBoxes().empty());
+    EXPECT_EQ(h_.MessageBoxes()[0].text, "Can't find SORVAND.FON\r\n" + font + " leads to /nowhere/SORVAND.ttf, which is missing." + fix);
 }
 
 TEST_F(PlayerTest, EjectIsGreyedWhenTheDriveCannotEject) {
