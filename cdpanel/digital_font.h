@@ -2,6 +2,8 @@
 // which is registered for the program's run. The player's displays and the
 // saver's picture share it.
 #pragma once
+#include <string>
+
 #include "platform/gdi.h"
 
 class TDigitalFont {
@@ -17,6 +19,9 @@ public:
     // be registered (the face is then a substitute).
     bool Load();
     void Release();
+    // What to tell the user when Load failed: "Can't find SORVAND.FON",
+    // then where it was looked for and how to mend it, line by line.
+    static std::string ProblemText();
 
     HFONT Handle() const { return Font; }
     bool Registered() const { return FileRegistered; }

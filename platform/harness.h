@@ -84,6 +84,10 @@ public:
 
     // Writes a PNG of the window as it is drawn now.
     bool Screenshot(HWND window, const std::string& pngPath);
+    // Writes a PNG of the part of the screen the windows cover, each drawn
+    // where it is on the screen, later ones over earlier ones, on a plain
+    // background: what a user sees of them side by side.
+    bool Screenshot(const std::vector<HWND>& windows, const std::string& pngPath);
 
     // How often the toolkit has painted a window or a control so far: a
     // test sees what a change repaints, and that nothing is repainted when

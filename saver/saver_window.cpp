@@ -104,8 +104,13 @@ void TSaverWindow::OpenDrive() { Cd.Open(); }
 // behind its window; the screen saver shows or logs what its display
 // programs write to the error output instead.
 void TSaverWindow::SayFontMissing() {
-    if (Hosted()) std::fprintf(stderr, "SORVSAVR: Can't find SORVAND.FON\n");
-    else BWCCMessageBox(0, "Can't find SORVAND.FON", AppTitle, MB_ICONSTOP);
+    std::string text = TDigitalFont::ProblemText();
+    if (Hosted()) {
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\nSORVSAVR: ");
+        std::fprintf(stderr, "SORVSAVR: %s\n", text.c_str());
+    } else {
+        BWCCMessageBox(0, text.c_str(), AppTitle, MB_ICONSTOP);
+    }
 }
 
 void TSaverWindow::SetupWindow() {

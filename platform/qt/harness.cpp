@@ -315,19 +315,45 @@ void Harness::TypeUnicode(HWND edit, const std::u16string& text) {
 
 int Harness::Paints(HWND window) const { return paints_->Of(WidgetOf(window)); }
 
-bool Harness::Screenshot(HWND window, const std::string& pngPath) {
-    QWidget* widget = WidgetOf(window);
-    if (!widget) return false;
-    Pump();
+namespace {
+// An open drop-down list is a window of its own: it is painted over the
+// window it drops from, where the user sees it.
+QPixmap Grab(QWidget* widget) {
     QPixmap shot = widget->grab();
-    // An open drop-down list is a window of its own: it is painted over the
-    // window it drops from, where the user sees it.
     QPainter painter(&shot);
     for (QWidget* popup : widget->findChildren<QWidget*>())
         if (popup->isWindow() && popup->isVisible() && popup->windowType() == Qt::Popup)
             painter.drawPixmap(widget->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+    return shot;
+}
+}  // namespace
+
+bool Harness::Screenshot(HWND window, const std::string& pngPath) {
+    QWidget* widget = WidgetOf(window);
+    if (!widget) return false;
+    Pump();
+    return Grab(widget).save(QString::fromStdString(pngPath), "PNG");
+}
+
+bool Harness::Screenshot(const std::vector<HWND>& windows, const std::string& pngPath) {
+    Pump();
+    std::vector<std::pair<QPoint, QPixmap>> shots;
+    QRect covered;
+    for (HWND window : windows) {
+        QWidget* widget = WidgetOf(window);
+        if (!widget || !widget->isVisible()) return false;
+        shots.emplace_back(widget->pos(), Grab(widget));
+        covered |= QRect(widget->pos(), shots.back().second.size() / shots.back().second.devicePixelRatio());
+    }
+    if (shots.empty()) return false;
+    constexpr int Margin = 12;
+    covered.adjust(-Margin, -Margin, Margin, Margin);
+    QPixmap screen(covered.size());
+    screen.fill(QColor(0x3a, 0x4a, 0x5a));
+    QPainter painter(&screen);
+    for (const auto& [at, shot] : shots) painter.drawPixmap(at - covered.topLeft(), shot);
     painter.end();
-    return shot.save(QString::fromStdString(pngPath), "PNG");
+    return screen.save(QString::fromStdString(pngPath), "PNG");
 }
 
 }  // namespace platform

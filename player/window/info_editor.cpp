@@ -1,10 +1,13 @@
 #include "player/window/info_editor.h"
 
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "platform/combo_box.h"
+#include "player/core/player_settings.h"
 #include "player/window/control_names.h"
+#include "player/window/window_placement.h"
 
 namespace {
 constexpr int IdTrackName = 102;
@@ -17,6 +20,7 @@ constexpr int IdNamesStatus = 105;
 constexpr int IdAnswers = 106;
 constexpr int IdAddToMusicBrainz = 107;
 constexpr int IdLookOnline = 108;
+constexpr int NoPlace = std::numeric_limits<int>::min();
 
 // "Artist / Title (1999, GB)": what tells one answer from another.
 std::string AnswerLine(const names::TCandidate& answer) {
@@ -42,6 +46,7 @@ LRESULT TInfoEditor::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DESTROY:
         SaveAll();  // the player is closing: keep what was typed last
+        SavePlace();
         break;
     case TDiscNames::WM_NAMESFOUND:
     case TDiscNames::WM_LOOKUPONLINE:
@@ -113,13 +118,48 @@ void TInfoEditor::StoredName(unsigned slot, char* dest) const {
 bool TInfoEditor::ShowsRecordInMemory() const { return ShowsRecord && Names_.HasRecord() && ShownKey == Names_.RecordKey(); }
 
 void TInfoEditor::ShowEditor() {
+    // Placed once shown, when the window's frame and so its full size is known.
+    bool popping = !IsWindowVisible(Handle());
     ShowWindow(Handle(), SW_SHOW);
+    if (popping) Place();
     ShownKey = Names_.RecordKey();
     ShowsRecord = Names_.HasRecord();
     ShownTrack_ = 1;
     ShowTrack();
     ShowField(IdTitle, 0, true);
     ShowField(IdArtist, Names_.TrackSlots() + 1, true);
+}
+
+// Where the user put it, in this run or an earlier one; until the user
+// moves it, beside the main window wherever that is now, so that it pops
+// up without hiding the display it is about.
+void TInfoEditor::Place() {
+    NoteUserMove();
+    if (!Placed) {
+        POINT saved{ReadPlayerSetting("XPosEditor", NoPlace), ReadPlayerSetting("YPosEditor", NoPlace)};
+        UserPlaced = saved.x != NoPlace && saved.y != NoPlace;
+        if (UserPlaced) PlaceWindow(Handle(), saved);
+    }
+    if (!UserPlaced && Parent()) PlaceBeside(Handle(), Parent()->Handle());
+    Placed = true;
+    RECT rect;
+    GetWindowRect(Handle(), &rect);
+    PlacedAt = {rect.left, rect.top};
+}
+
+void TInfoEditor::NoteUserMove() {
+    RECT rect;
+    if (Placed && GetWindowRect(Handle(), &rect) && (rect.left != PlacedAt.x || rect.top != PlacedAt.y))
+        UserPlaced = true;
+}
+
+// Only a place the user chose is kept.
+void TInfoEditor::SavePlace() {
+    NoteUserMove();
+    RECT rect;
+    if (!UserPlaced || !GetWindowRect(Handle(), &rect)) return;
+    WritePlayerSetting("XPosEditor", rect.left);
+    WritePlayerSetting("YPosEditor", rect.top);
 }
 
 void TInfoEditor::ShowTrack() {

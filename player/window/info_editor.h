@@ -41,6 +41,9 @@ protected:
     void Command(int id, int notifyCode) override;
 
 private:
+    void Place();
+    void NoteUserMove();
+    void SavePlace();
     void NamesChanged();
     void ShowAnswers();
     void ShowFields(bool overTyping);
@@ -61,4 +64,7 @@ private:
     bool ShowsRecord = false;
     std::vector<std::string> ListedAnswers;  // the lines the list holds
     std::function<void(const std::string&)> OpenPage;
+    bool Placed = false;      // shown at least once
+    bool UserPlaced = false;  // moved by the user, now or in an earlier run
+    POINT PlacedAt{};         // where it was put when last shown
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "player/window/about_dialog.h"
@@ -10,6 +11,7 @@
 #include "player/window/control_names.h"
 #include "player/core/player_ids.h"
 #include "player/names/online_names.h"
+#include "player/core/open_failure_text.h"
 #include "player/core/queue_text.h"
 #include "player/window/window_placement.h"
 
@@ -18,7 +20,7 @@ using namespace player;
 // ---- Start and end of the window's life ----
 
 TPlayerDialog::TPlayerDialog() : TDialog(nullptr, "MainDlg") {
-    if (!Display.LoadFont()) ShowMessage("Can't find SORVAND.FON", MB_ICONSTOP);
+    if (!Display.LoadFont()) ShowMessage(TDigitalFont::ProblemText().c_str(), MB_ICONSTOP);
     Settings = TPlayerSettings::Read();
     ShowVolume = Settings.ShowVolume;
     Core_.SetIntroLength(Settings.IntroLength);
@@ -46,9 +48,7 @@ void TPlayerDialog::SetupWindow() {
 void TPlayerDialog::FinishStart() {
     if (ShutDownDone) return;
     if (!Core_.Open(Handle())) {
-        // The device's reason, when it has one, on a line below the usual text.
-        std::string text = "Error accessing CD drive!\r\nAnother application may\r\nbe using the CD drive";
-        if (std::string why = platform::MciOpenProblem(); !why.empty()) text += "\r\n" + why;
+        std::string text = OpenFailureText(platform::MciOpenProblem(), platform::ResolvePlatformFile("platform.ini").string());
         ShowMessage(text.c_str(), MB_ICONSTOP);
     }
     if (!Core_.CdAudio().CanEject()) EnableWindow(GetDlgItem(Handle(), IdEject), FALSE);

@@ -17,3 +17,20 @@ void PlaceWindow(HWND window, POINT saved) {
     int y = Fit(rect.top, rect.bottom - rect.top, work.top, work.bottom);
     SetWindowPos(window, 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
+
+void PlaceBeside(HWND window, HWND other) {
+    RECT rect, next;
+    MONITORINFO screen;
+    if (!GetWindowRect(window, &rect) || !GetWindowRect(other, &next)) return;
+    if (!GetMonitorInfo(MonitorFromRect(&next, MONITOR_DEFAULTTOPRIMARY), &screen)) return;
+    const RECT& work = screen.rcWork;
+    int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    POINT at{next.right, next.top};  // also where it goes, pushed in, when no side has room
+    if (next.right + width > work.right) {
+        if (next.left - width >= work.left) at = {next.left - width, next.top};
+        else if (next.bottom + height <= work.bottom) at = {next.left, next.bottom};
+    }
+    int x = Fit(at.x, width, work.left, work.right);
+    int y = Fit(at.y, height, work.top, work.bottom);
+    SetWindowPos(window, 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}

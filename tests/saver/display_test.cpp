@@ -379,7 +379,8 @@ TEST_F(SaverTest, AMissingFontIsToldAndTheSaverGoesOn) {
     folders_->HideShippedFiles();
     Start();
     ASSERT_EQ(h_.MessageBoxes().size(), 1u);
-    EXPECT_EQ(h_.MessageBoxes()[0].text, "Can't find SORVAND.FON");
+    EXPECT_EQ(h_.MessageBoxes()[0].text.rfind("Can't find SORVAND.FON\r\nLooked for it in ", 0), 0u);
+    EXPECT_NE(h_.MessageBoxes()[0].text.find("set SORVANE_DATA_DIR to the folder"), std::string::npos);
     EXPECT_EQ(h_.MessageBoxes()[0].caption, "Vantrel screensaver");
     EXPECT_EQ(h_.MessageBoxes()[0].type, 0x10u);
     saver_->DrawFrame();

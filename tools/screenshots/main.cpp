@@ -106,16 +106,22 @@ bool PlayerWindows(const fs::path& out) {
     return ok;
 }
 
-// The first start on the demo disc: the editor pops up with the names the
-// disc's CUE sheet carries.
+// The first start on the demo disc: the editor pops up beside the player
+// with the names the disc's CUE sheet carries.
 bool DemoDiscEditor(const fs::path& out) {
     Session s(cdaudio::DriveConfig::Image(cdaudio::DemoImagePath(), cdaudio::DriveConfig::Output::Null));
     TPlayerDialog player;
     if (!player.Create()) return false;
     ShowWindow(player.Handle(), SW_SHOW);
     s.Wait(600);
-    SendMessage(player.InfoEditor()->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
-    return s.Shot(player.InfoEditor()->Handle(), out / "info-editor-cd-text.png");
+    HWND editor = player.InfoEditor()->Handle();
+    SendMessage(editor, WM_ACTIVATE, WA_ACTIVE, 0);
+    bool ok = s.Shot(editor, out / "info-editor-cd-text.png");
+    // Both windows as the user sees them: the editor beside the player.
+    fs::path both = out / "first-start.png";
+    bool shot = s.harness.Screenshot({player.Handle(), editor}, both.string());
+    std::cout << (shot ? "wrote " : "FAILED ") << both.string() << "\n";
+    return ok && shot;
 }
 
 // An unknown disc named from the internet: three answers in the editor's

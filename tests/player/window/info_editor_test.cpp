@@ -1,7 +1,9 @@
 #include <fstream>
 #include <optional>
+#include <string>
 #include <iterator>
 
+#include "platform/profile.h"
 #include "platform/user_folders.h"
 #include "player/core/player_ids.h"
 #include "tests/player/player_fixture.h"
@@ -82,6 +84,66 @@ TEST_F(InfoEditorTest, AnOpenEditorKeepsItsPlaceWhenTheSameDiscRefreshes) {
     Wait(1000);
     EXPECT_EQ(Text(Editor(), IdTrackNumber), "02");
     EXPECT_EQ(Text(Editor(), IdTrackName), "Half typ");
+}
+
+// It pops up beside the main window, to the right where the screen has
+// room, else to the left, and inside the screen; a place the user moved it
+// to is where it comes back at the next start, and only such a place is kept.
+TEST_F(InfoEditorTest, TheEditorOpensBesideThePlayerAndComesBackWhereItWasMoved) {
+    auto setting = [](const char* key) { return GetPrivateProfileInt("Sorvane", key, -999, "SORVAN.INI"); };
+    RECT screen, main, editor;
+    GetWindowRect(GetDesktopWindow(), &screen);
+    auto startAndLook = [&] {
+        Start();
+        Wait(400);
+        ASSERT_TRUE(IsWindowVisible(Editor()));
+        GetWindowRect(player_->Handle(), &main);
+        GetWindowRect(Editor(), &editor);
+        EXPECT_TRUE(editor.left >= main.right || editor.right <= main.left || editor.top >= main.bottom)
+            << "the editor must not cover the player";
+        EXPECT_GE(editor.left, screen.left);
+        EXPECT_LE(editor.right, screen.right);
+        EXPECT_GE(editor.top, screen.top);
+        EXPECT_LE(editor.bottom, screen.bottom);
+    };
+    WritePrivateProfileString("Sorvane", "XPosition", "0", "SORVAN.INI");
+    InsertDisc(Tracks(2));
+    startAndLook();
+    ASSERT_LE(main.right + (editor.right - editor.left), screen.right) << "the test screen has room on the right";
+    EXPECT_EQ(editor.left, main.right);
+    EXPECT_EQ(editor.top, main.top);
+    int editorWidth = editor.right - editor.left;
+    Press(IdExit);
+    EXPECT_EQ(setting("XPosEditor"), -999) << "not moved: worked out again next time";
+    player_.reset();
+
+    // The player against the screen's right edge: the editor goes left.
+    WritePrivateProfileString("Sorvane", "XPosition", std::to_string(screen.right - (main.right - main.left)).c_str(), "SORVAN.INI");
+    startAndLook();
+    ASSERT_GE(main.left - editorWidth, screen.left);
+    EXPECT_EQ(editor.right, main.left);
+    EXPECT_EQ(editor.top, main.top);
+
+    // The user moves it over the player: that is the user's choice, kept.
+    SetWindowPos(Editor(), 0, main.left + 10, main.top + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Press(IdExit);
+    EXPECT_EQ(setting("XPosEditor"), main.left + 10);
+    EXPECT_EQ(setting("YPosEditor"), main.top + 20);
+    player_.reset();
+    Start();
+    Wait(400);
+    GetWindowRect(Editor(), &editor);
+    EXPECT_EQ(editor.left, main.left + 10);
+    EXPECT_EQ(editor.top, main.top + 20);
+    player_.reset();
+
+    // A place saved off every screen comes back onto it.
+    WritePrivateProfileString("Sorvane", "XPosEditor", "-30000", "SORVAN.INI");
+    Start();
+    Wait(400);
+    GetWindowRect(Editor(), &editor);
+    EXPECT_GE(editor.left, screen.left);
+    EXPECT_EQ(editor.top, main.top + 20);
 }
 
 TEST_F(InfoEditorTest, WhatWasTypedLastIsKeptWhenThePlayerCloses) {

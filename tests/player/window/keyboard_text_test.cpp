@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/dialog_template.h"
+#include "platform/profile.h"
 #include "player/core/player_ids.h"
 #include "tests/player/player_fixture.h"
 #include "titledb/title_database.h"
@@ -164,17 +165,18 @@ TEST_F(KeyboardTextTest, BytesOfTheHighRangeInAnExistingFileShowTheirCharacters)
     EXPECT_EQ(StoredSlot(1), "Don\x92t \x81!") << "edited and stored again, every byte is kept";
 }
 
-// The editor's template puts it at 79,72 dialog units in the player's
-// client area: it opens there for each place the player has been moved to.
+// Until the user moves it, the editor opens against one side of the player,
+// wherever the player has been moved to, covering none of it.
 TEST_F(KeyboardTextTest, TheEditorOpensBesideThePlayerWhereverItIs) {
     auto expectBesidePlayer = [this](const char* where) {
-        POINT origin{0, 0};
-        ClientToScreen(player_->Handle(), &origin);
-        RECT editor;
+        RECT main, editor;
+        GetWindowRect(player_->Handle(), &main);
         GetWindowRect(Editor(), &editor);
-        EXPECT_EQ(editor.left, origin.x + platform::DialogUnitsToPixels(79)) << where;
-        EXPECT_EQ(editor.top, origin.y + platform::DialogUnitsToPixels(72)) << where;
+        bool touching = editor.left == main.right || editor.right == main.left || editor.top == main.bottom;
+        EXPECT_TRUE(touching) << where;
+        EXPECT_TRUE(editor.left >= main.right || editor.right <= main.left || editor.top >= main.bottom) << where;
     };
+    WritePrivateProfileString("Sorvane", "XPosition", "0", "SORVAN.INI");  // room on the right of the test screen
     InsertDisc(Tracks(2));
     Start();
     Wait(400);

@@ -1,6 +1,8 @@
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "platform/mci.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "player/core/player_ids.h"
@@ -63,7 +65,10 @@ TEST_F(PlayerTest, StartUpFailuresAreToldAndThePlayerGoesOn) {
     cdaudio::UninstallDrive();  // no CD device at all
     Start();
     ASSERT_EQ(h_.MessageBoxes().size(), 2u);
-    EXPECT_EQ(h_.MessageBoxes()[0].text, "Can't find SORVAND.FON");
+    std::string shipped = std::getenv("SORVANE_DATA_DIR");
+    EXPECT_EQ(h_.MessageBoxes()[0].text, "Can't find SORVAND.FON\r\nLooked for it in " + shipped +
+                                             ".\r\nReinstall the packages sorvane-data and fonts-sorvane, or set SORVANE_DATA_DIR to the "
+                                             "folder that holds SORVAND.FON.");
     EXPECT_EQ(h_.MessageBoxes()[0].owner, 0u);
     EXPECT_EQ(h_.MessageBoxes()[1].text, "Error accessing CD drive!\r\nAnother application may\r\nbe using the CD drive");
     EXPECT_EQ(h_.MessageBoxes()[1].owner, player_->Handle());
@@ -74,6 +79,69 @@ TEST_F(PlayerTest, StartUpFailuresAreToldAndThePlayerGoesOn) {
     Wait(1000);
     Press(IdPlay);  // commands fail quietly or with their own message
     EXPECT_EQ(h_.MessageBoxes().back().text, "Can't start playing");
+}
+
+// A device whose open fails with a reason of its own.
+class RefusingDevice : public platform::MciBackend {
+public:
+    explicit RefusingDevice(std::string reason) : reason_(std::move(reason)) {}
+    DWORD SendCommand(UINT, UINT message, DWORD, void*) override {
+        return message == MCI_OPEN ? MCIERR_CANNOT_LOAD_DRIVER : MCIERR_INVALID_DEVICE_ID;
+    }
+    std::string OpenProblem() override { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+// A disc image that cannot be read is no other program's fault: the message
+// names the image, what is wrong and the setting; a drive keeps the usual
+// text, with the device's reason below it.
+TEST_F(PlayerTest, AnUnreadableDiscImageIsToldAsSuchAndABusyDriveAsBefore) {
+    const std::string settings = (Home() / "platform.ini").string();
+    const std::string busy = "Error accessing CD drive!\r\nAnother application may\r\nbe using the CD drive";
+    struct Case {
+        std::string reason, text;
+    } cases[] = {
+        {"disc image \"/discs/gone.cue\" not found",
+         "Can't read the disc image\r\n/discs/gone.cue\r\nnot found\r\nChange \"Image=\" (section [CD]) in\r\n" + settings},
+        {"disc image \"/discs/a.cue\", line 3: \"a.flac\" is not a FLAC file",
+         "Can't read the disc image\r\n/discs/a.cue\r\nline 3: \"a.flac\" is not a FLAC file\r\nChange \"Image=\" (section [CD]) in\r\n" +
+             settings},
+        {"CD-ROM drive \"/dev/sr0\" is in use", busy + "\r\nCD-ROM drive \"/dev/sr0\" is in use"},
+        {"", busy},
+    };
+    for (const Case& c : cases) {
+        platform::SetMciBackend(std::make_shared<RefusingDevice>(c.reason));
+        h_.ClearMessageBoxes();
+        Start();
+        ASSERT_FALSE(h_.MessageBoxes().empty()) << c.reason;
+        EXPECT_EQ(h_.MessageBoxes().back().text, c.text);
+        EXPECT_EQ(h_.MessageBoxes().back().type, MB_OK | MB_ICONSTOP);
+        player_.reset();
+    }
+}
+
+// A font file that is there but cannot be read, or a link to one that is
+// gone, is told as such, with its path.
+TEST_F(PlayerTest, AFontFileThatCannotBeReadIsNamed) {
+    HideShippedFiles();
+    std::string font = std::string(std::getenv("SORVANE_DATA_DIR")) + "/SORVAND.FON";
+    const std::string fix = "\r\nReinstall the packages sorvane-data and fonts-sorvane, or set SORVANE_DATA_DIR to the "
+                            "folder that holds SORVAND.FON.";
+    std::ofstream(font) << "not a font";
+    InsertDisc(Tracks(2));
+    Start();
+    ASSERT_FALSE(h_.MessageBoxes().empty());
+    EXPECT_EQ(h_.MessageBoxes()[0].text, "Can't find SORVAND.FON\r\n" + font + " is there but is not a font that can be read." + fix);
+    player_.reset();
+
+    std::filesystem::remove(font);
+    std::filesystem::create_symlink("/nowhere/SORVAND.ttf", font);
+    h_.ClearMessageBoxes();
+    Start();
+    ASSERT_FALSE(h_.MessageBoxes().empty());
+    EXPECT_EQ(h_.MessageBoxes()[0].text, "Can't find SORVAND.FON\r\n" + font + " leads to /nowhere/SORVAND.ttf, which is missing." + fix);
 }
 
 TEST_F(PlayerTest, EjectIsGreyedWhenTheDriveCannotEject) {
