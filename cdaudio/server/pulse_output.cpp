@@ -487,12 +487,17 @@ private:
             }
             return false;
         }
+        std::string titleNow;
         {
             std::lock_guard lock(mutex_);
             // A Discard that came while connecting: the new stream starts with it.
             if (run_ != run) connection->Discard(run_);
             connection_ = connection;
+            titleNow = title_;
         }
+        // A title set while connecting found no stream to name; from here on
+        // SetTitle finds this one.
+        if (titleNow != title) connection->SetTitle(titleNow);
         state_ = State::Connected;
         if (before != State::NotYet) std::cerr << "sorvane-cdserver: sound server back\n";
         return true;
