@@ -9,9 +9,23 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/titledb/reference_writer.h"
 #include "titledb/title_database.h"
+
+// Enough records of 20 tracks that a delete moves or copies several chunks.
+inline std::vector<reference::Record> ManyDiscs(std::uint32_t count) {
+    std::vector<reference::Record> records;
+    for (std::uint32_t i = 1; i <= count; ++i) records.push_back(reference::Numbered(0x00010000 + i, 20));
+    return records;
+}
+
+// The records as they stand once record `number` (1-based) is deleted.
+inline std::vector<reference::Record> Without(std::vector<reference::Record> records, std::size_t number) {
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(number - 1));
+    return records;
+}
 
 inline TDiscKey KeyOf(const reference::Record& record) { return {record.discLength, record.trackCount}; }
 

@@ -18,18 +18,6 @@ namespace {
 using reference::Numbered;
 using reference::Record;
 
-// Enough records that a delete moves several chunks.
-std::vector<Record> ManyDiscs(std::uint32_t count) {
-    std::vector<Record> records;
-    for (std::uint32_t i = 1; i <= count; ++i) records.push_back(Numbered(0x00010000 + i, 20));
-    return records;
-}
-
-std::vector<Record> Without(std::vector<Record> records, std::size_t number) {
-    records.erase(records.begin() + static_cast<std::ptrdiff_t>(number - 1));
-    return records;
-}
-
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

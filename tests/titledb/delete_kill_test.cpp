@@ -17,18 +17,6 @@ namespace {
 using reference::Numbered;
 using reference::Record;
 
-// Enough records that a delete copies several chunks.
-std::vector<Record> ManyDiscs(std::uint32_t count) {
-    std::vector<Record> records;
-    for (std::uint32_t i = 1; i <= count; ++i) records.push_back(Numbered(0x00010000 + i, 20));
-    return records;
-}
-
-std::vector<Record> Without(std::vector<Record> records, std::size_t number) {
-    records.erase(records.begin() + static_cast<std::ptrdiff_t>(number - 1));
-    return records;
-}
-
 int killAtStep = -1;
 int stepsSeen = 0;
 
