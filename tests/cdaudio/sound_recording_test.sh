@@ -34,10 +34,7 @@ cleanup() {
   rm -rf "$root"
 }
 trap cleanup EXIT
-export SORVANE_HOME=$root/home XDG_RUNTIME_DIR=$root/run HOME=$root/home XDG_CONFIG_HOME=$root/config
-unset PULSE_SERVER PULSE_SINK
-mkdir -p "$SORVANE_HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
-chmod 700 "$XDG_RUNTIME_DIR"
+sound_run_folders
 log=$XDG_RUNTIME_DIR/sorvane/cdserver.log
 fail() {
   echo "FAIL ($kind): $*"

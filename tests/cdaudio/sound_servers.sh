@@ -12,6 +12,15 @@
 sound_pids=()
 sound_log=""
 
+# The run's own home, settings and private runtime folder under $root, and
+# no sound server named by the environment: the one started here is used.
+sound_run_folders() {
+  export SORVANE_HOME=$root/home XDG_RUNTIME_DIR=$root/run HOME=$root/home XDG_CONFIG_HOME=$root/config
+  unset PULSE_SERVER PULSE_SINK
+  mkdir -p "$SORVANE_HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+  chmod 700 "$XDG_RUNTIME_DIR"
+}
+
 stop_sound_server() {
   local i
   for ((i = ${#sound_pids[@]} - 1; i >= 0; i--)); do kill "${sound_pids[i]}" 2>/dev/null; done
